@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds and checks the project on a Debian machine.
+#   ./build.sh demo   install what is missing, build, run the format demonstration
+#                     and preprocess, compile and run the bundled example
+#   ./build.sh test   install what is missing, build every preset, run every test
+#   ./build.sh build [PRESET...]   build the given presets (default: all)
+set -uo pipefail
+cd "$(dirname "$0")"
+
+PRESETS=(amd64 i386 armhf asan)
+PACKAGES=(cmake ninja-build gcc g++ pkg-config make
+  g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1
+  g++-arm-linux-gnueabihf qemu-user
+  googletest libbenchmark-dev libfmt-dev
+  util-linux iproute2)
+
+log() { printf '== %s\n' "$*"; }
+
+# Installs each missing Debian package; says nothing when all are present.
+ensure_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  log "installing ${missing[*]}"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >/dev/null &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
+    { echo "build.sh: could not install ${missing[*]}" >&2; exit 1; }
+}
+
+build_preset() {
+  local preset=$1
+  log "configure $preset"
+  cmake --preset "$preset" >"build/$preset.configure.log" 2>&1 ||
+    { cat "build/$preset.configure.log"; return 1; }
+  log "build $preset"
+  cmake --build --preset "$preset"
+}
+
+test_preset() {
+  local preset=$1
+  build_preset "$preset" || return 1
+  log "test $preset"
+  ctest --preset "$preset"
+}
+
+cmd_test() {
+  local failed=() p
+  for p in "${PRESETS[@]}"; do
+    test_preset "$p" || failed+=("$p")
+  done
+  if [ ${#failed[@]} -ne 0 ]; then
+    log "FAILED: ${failed[*]}"
+    return 1
+  fi
+  log "all presets passed: ${PRESETS[*]}"
+}
+
+cmd_demo() {
+  build_preset amd64 || return 1
+  local bin=build/amd64
+  log "format demonstration"
+  "$bin/demos/format-demo/format-demo" || true
+  if [ -x "$bin/cmd/cc/zkcpp" ] && [ -d examples ]; then
+    log "preprocess examples/ with zkcpp, compile and run"
+    ./examples/run.sh "$bin/cmd/cc/zkcpp"
+  fi
+}
+
+mkdir -p build
+case "${1:-}" in
+  test) ensure_packages; cmd_test ;;
+  demo) ensure_packages; cmd_demo ;;
+  build) ensure_packages; shift; for p in "${@:-${PRESETS[@]}}"; do build_preset "$p" || exit 1; done ;;
+  *) echo "usage: ./build.sh demo | test | build [preset...]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,134 @@
+/* Formatted output through Fmt records into interchangeable sinks. */
+#ifndef ZK_PORTLIB_FMT_H
+#define ZK_PORTLIB_FMT_H
+
+#include <stdarg.h>
+#include <portlib/portlib.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * The format state record. A sink is a window [start, stop) written at to,
+ * counted in bytes (runes == 0) or in Runes (runes != 0), and a flush
+ * callback that empties, moves or grows the window (1 on success, 0 on
+ * failure). nfmt counts the units written since the sink was set up.
+ */
+typedef struct Fmt Fmt;
+struct Fmt {
+  uchar runes;
+  void *start;
+  void *to;
+  void *stop;
+  int (*flush)(Fmt *);
+  void *farg;
+  int nfmt;
+  va_list args;
+  Rune r;
+  int width;
+  int prec;
+  ulong flags;
+  char *decimal;
+  char *thousands;
+  char *grouping;
+};
+
+/* Bits of Fmt.flags while a verb is formatted (custom verb handlers read them). */
+enum {
+  FmtWidth = 1 << 0,    /* a width was given */
+  FmtLeft = 1 << 1,     /* '-' */
+  FmtPrec = 1 << 2,     /* a precision was given */
+  FmtSharp = 1 << 3,    /* '#' */
+  FmtSpace = 1 << 4,    /* ' ' */
+  FmtSign = 1 << 5,     /* '+' */
+  FmtApost = 1 << 6,    /* '\'' digit grouping */
+  FmtZero = 1 << 7,     /* '0' */
+  FmtUnsigned = 1 << 8, /* the verb is unsigned */
+  FmtShort = 1 << 9,    /* 'h' */
+  FmtLong = 1 << 10,    /* 'l' */
+  FmtVLong = 1 << 11,   /* 'll' */
+  FmtByte = 1 << 12,    /* 'hh' */
+  FmtFlag = 1 << 13     /* first bit free for custom flags */
+};
+
+/* ---- Program-wide printing ---- */
+
+/* Formats to standard output; bytes written or -1. */
+int print(const char *fmt, ...);
+/* Formats to fd; bytes written or -1. */
+int fprint(int fd, const char *fmt, ...);
+/* Formats to fd through a 256-byte buffer of its own; bytes written, or -1. */
+int vfprint(int fd, const char *fmt, va_list args);
+/* Formats into buf (at most size bytes, NUL always written when size > 0); bytes stored before the NUL. */
+int snprint(char *buf, int size, const char *fmt, ...);
+int vsnprint(char *buf, int size, const char *fmt, va_list args);
+/* Formats into a new heap string (release with free), or null. */
+char *smprint(const char *fmt, ...);
+char *vsmprint(const char *fmt, va_list args);
+/* Formats into [buf, e), cut at a character boundary; returns the NUL written, or null when e <= buf. */
+char *seprint(char *buf, char *e, const char *fmt, ...);
+char *vseprint(char *buf, char *e, const char *fmt, va_list args);
+
+/* ---- Sinks ---- */
+
+/* Sets the locale texts; null (or an empty decimal) selects ".", "," and groups of 3. */
+void fmtlocaleinit(Fmt *f, char *decimal, char *thousands, char *grouping);
+/* Descriptor sink over the caller's buffer; always 0. */
+int fmtfdinit(Fmt *f, int fd, char *buf, int size);
+/* Writes the descriptor sink's window out: 1 on success, 0 on a failed or short write. */
+int __fmtFdFlush(Fmt *f);
+/* Writes what is left and returns nfmt, or -1. */
+int fmtfdflush(Fmt *f);
+/* Growing heap-string sink (32 bytes at first, doubling): 0, or -1 without memory. */
+int fmtstrinit(Fmt *f);
+/* Finishes a string sink: the NUL-terminated string (the caller frees it), or null. */
+char *fmtstrflush(Fmt *f);
+/* Discard sink: a rune sink of 32 Runes whose flush always fails; always 0. */
+int fmtnullinit(Fmt *f);
+int __fmtnullflush(Fmt *f);
+
+/* ---- Engine ---- */
+
+/* Formats fmt with f->args into f's sink; units added to nfmt, or -1. */
+int dofmt(Fmt *f, const char *fmt);
+/* Formats a Rune format string with f->args into f's sink; units added, or -1. */
+int dorfmt(Fmt *f, const Rune *fmt);
+/* Nested formatting inside a verb handler: 0, or the engine's negative result. width, prec, flags and args are kept. */
+int fmtvprint(Fmt *f, const char *fmt, va_list args);
+int fmtprint(Fmt *f, const char *fmt, ...);
+/* Puts one rune into f's sink: 0, or -1 when no room can be made. */
+int fmtrune(Fmt *f, int r);
+/* Formats the verb after a '%' (fmt a Rune string when isrunes is 1); the position after the verb, or null. */
+void *__fmtdispatch(Fmt *f, const void *fmt, int isrunes);
+/* Accounts the units before t, calls the flush callback; the new cursor if n bytes are then free, else null. */
+void *__fmtflush(Fmt *f, void *t, int n);
+
+/*
+ * Installs a handler for verb c (a rune). The handler finds r, width, prec
+ * and flags set, takes its argument from f->args, pads for itself and
+ * returns 0, or a negative value on failure. Returns 0, or -1 when c cannot
+ * be installed.
+ */
+int fmtinstall(int c, int (*fn)(Fmt *));
+/* Installs the quoted-string verb q (see the engine's rule in the README). */
+void quotefmtinstall(void);
+
+/* ---- Numeric helpers ---- */
+
+/* Scans a decimal number from the characters that f(vp) returns (negative at the end). */
+double fmtcharstod(int (*f)(void *), void *vp);
+/* 10 to the power n (n >= 0); +infinity past the double range. */
+double __fmtpow10(int n);
+double __NaN(void);
+int __isNaN(double d);
+double __Inf(int sign);
+int __isInf(double d, int sign);
+/* 1 when the thousands separator goes before the digit just counted. */
+int __needsep(int *ndig, char **grouping);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

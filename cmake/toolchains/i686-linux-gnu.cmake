@@ -1,5 +1,6 @@
-# 386 Linux through Debian's i686 cross compiler; the results run natively
-# on an amd64 host with Debian's 32-bit runtime packages.
+# 386 Linux through Debian's i686 cross compiler. Programs run under
+# qemu-i386 with the cross C library, since a host kernel need not carry
+# 32-bit support (IA32 emulation is often left out of virtual machines).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
@@ -10,3 +11,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-i386 -L /usr/i686-linux-gnu)

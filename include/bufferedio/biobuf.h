@@ -1,0 +1,115 @@
+/* Buffered I/O: the Biobuf stream over a file descriptor. */
+#ifndef ZK_BUFFEREDIO_BIOBUF_H
+#define ZK_BUFFEREDIO_BIOBUF_H
+
+#include <fcntl.h>
+#include <portlib/portlib.h>
+#include <stdarg.h>
+
+enum {
+  Bsize = 8192,      /* bytes of the buffer inside the record */
+  Bungetsize = 4,    /* push-back room in front of the buffer: one whole encoded rune (UTFmax) */
+  Bmagic = 0x314159, /* flag of a stream that Bopen made: Bterm closes and frees it */
+  Beof = -1,         /* end of input, failure, or an operation the state does not allow */
+  Bbad = -2,
+  Binactive = 0, /* states: no I/O */
+  Bractive,      /* reading */
+  Bwactive,      /* writing */
+  Bracteof,      /* reading, and the last refill met end of file */
+  Bend
+};
+
+/*
+ * A stream. Both counts are offsets from ebuf and never positive: while
+ * reading the next byte is ebuf[icount]; while writing the next byte is stored
+ * at ebuf[ocount]. offset is the descriptor's position as the stream last
+ * left it (the position of ebuf while reading, of bbuf while writing).
+ */
+typedef struct Biobuf Biobuf;
+struct Biobuf {
+  int icount;                  /* -(bytes buffered and not yet taken) */
+  int ocount;                  /* -(room left for output) */
+  int rdline;                  /* length of the last line of Brdline, or the bytes it left buffered */
+  int runesize;                /* bytes of the last rune of Bgetrune; 0 after Bungetrune */
+  int state;                   /* Binactive, Bractive, Bwactive or Bracteof */
+  int fid;                     /* the file descriptor */
+  int flag;                    /* Bmagic when Bopen made the stream */
+  vlong offset;                /* descriptor position, see above */
+  int bsize;                   /* bytes in the buffer */
+  uchar *bbuf;                 /* first byte of the buffer */
+  uchar *ebuf;                 /* one past its last byte: bbuf + bsize */
+  uchar *gbuf;                 /* reading: first byte of valid data, up to ebuf */
+  uchar b[Bungetsize + Bsize]; /* push-back room, then the buffer */
+};
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Set-up and tear-down ---- */
+
+/* Sets bp up over the open descriptor fd, for reading (O_RDONLY) or writing (O_WRONLY): 0, or Beof for
+ * another mode. */
+int Binit(Biobuf *bp, int fd, int mode);
+/* Opens name for reading (O_RDONLY) or creates/truncates it for writing (O_WRONLY, 0666): a heap stream, or
+ * null. */
+Biobuf *Bopen(const char *name, int mode);
+/* Flushes waiting output; closes and frees a stream from Bopen, leaves others inactive: 0, or Beof if output
+ * was lost. */
+int Bterm(Biobuf *bp);
+/* The stream's file descriptor. */
+int Bfildes(Biobuf *bp);
+
+/* ---- Input ---- */
+
+/* The next byte (0 to 255), or Beof at end of input, after a failed read, or on a stream not reading. */
+int Bgetc(Biobuf *bp);
+/* Pushes the last byte taken back: 1, or Beof on a stream not reading or with no room to push back. */
+int Bungetc(Biobuf *bp);
+/* The next rune (an ill-formed sequence gives Runeerror), or Beof. */
+int32 Bgetrune(Biobuf *bp);
+/* Pushes back the bytes of the rune that Bgetrune delivered last: 1, or Beof on a stream not reading. */
+int Bungetrune(Biobuf *bp);
+/* Scans a decimal number into *dp: 1, with the byte that ended it pushed back; -1 if input ended, *dp
+ * untouched. */
+int Bgetd(Biobuf *bp, double *dp);
+/* The next line ending with delim, inside the buffer (valid until the next operation); null, see Blinelen. */
+void *Brdline(Biobuf *bp, int delim);
+/* Length of Brdline's line with its delimiter; after null: bsize (line too long), the unfinished bytes, or 0.
+ */
+int Blinelen(Biobuf *bp);
+/* The next line as a heap string (free it), delimiter kept or, with nulldelim, replaced by NUL; null at the
+ * end. */
+char *Brdstr(Biobuf *bp, int delim, int nulldelim);
+/* Reads up to count bytes: the bytes read, 0 at end of input, Beof on failure or a stream not reading. */
+long Bread(Biobuf *bp, void *ap, long count);
+
+/* ---- Output ---- */
+
+/* Stores the byte c, writing the buffer out when full: 0, or Beof on a failed write or a stream not writing.
+ */
+int Bputc(Biobuf *bp, int c);
+/* Writes count bytes through the buffer: count, or Beof on a failed write or a stream not writing. */
+long Bwrite(Biobuf *bp, const void *ap, long count);
+/* Formats into the stream's buffer: the bytes formatted, or -1. */
+int Bprint(Biobuf *bp, const char *fmt, ...);
+int Bvprint(Biobuf *bp, const char *fmt, va_list args);
+/* Writes waiting output, or drops buffered input: 0, or Beof on a failed or short write or an inactive
+ * stream. */
+int Bflush(Biobuf *bp);
+
+/* ---- Position ---- */
+
+/* The logical position; -1 (with a message on descriptor 2) on a stream not active. */
+vlong Boffset(Biobuf *bp);
+/* Moves to offset from the start (base 0), the current position (1) or the end (2): the new position, or -1.
+ */
+vlong Bseek(Biobuf *bp, vlong offset, int base);
+/* Bytes buffered and not taken (reading) or waiting to be written (writing); 0 otherwise. */
+int Bbuffered(Biobuf *bp);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,124 @@
+// _zkdir: what each Dir field holds, the two passes agreeing, and a string
+// area that turns out too small.
+#include "status-convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A uid and gid that no account database here knows.
+constexpr uid_t kNoSuchId = 3999999;
+
+struct stat64 regular_file() {
+  struct stat64 st;
+  std::memset(&st, 0, sizeof st);
+  st.st_mode = S_IFREG | 04751;
+  st.st_ino = 0x123456789ull;
+  st.st_dev = 0x801;
+  st.st_size = 0x100000005ll;
+  st.st_atime = 1000;
+  st.st_mtime = 2000;
+  st.st_uid = kNoSuchId;
+  st.st_gid = kNoSuchId;
+  return st;
+}
+
+// Runs both passes into one exactly sized block, as dirfstat does.
+struct Converted {
+  std::unique_ptr<char[]> block;
+  Dir *d;
+  int nstr;
+};
+
+Converted convert(const struct stat64 &st, const char *name) {
+  Converted c;
+  c.nstr = _zkdir(&st, &st, name, nullptr, nullptr, nullptr);
+  c.block = std::make_unique<char[]>(sizeof(Dir) + c.nstr);
+  c.d = reinterpret_cast<Dir *>(c.block.get());
+  std::memset(c.d, 0, sizeof(Dir));
+  char *str = c.block.get() + sizeof(Dir);
+  EXPECT_EQ(_zkdir(&st, &st, name, c.d, &str, str + c.nstr), c.nstr);
+  EXPECT_EQ(str, c.block.get() + sizeof(Dir) + c.nstr)
+      << "the second pass fills exactly what the first counted";
+  return c;
+}
+
+TEST(StatusConvert, FillsEveryField) {
+  struct stat64 st = regular_file();
+  Converted c = convert(st, "/dev/fd/7");
+  const Dir &d = *c.d;
+  EXPECT_EQ(d.type, 0);
+  EXPECT_EQ(d.dev, 0x801u);
+  EXPECT_EQ(d.qid.path, 0x123456789ull);
+  EXPECT_EQ(d.qid.vers, 2000u);
+  EXPECT_EQ(d.qid.type, 0);
+  EXPECT_EQ(d.mode, 0751u);
+  EXPECT_EQ(d.atime, 1000u);
+  EXPECT_EQ(d.mtime, 2000u);
+  EXPECT_EQ(d.length, 0x100000005ll);
+  EXPECT_STREQ(d.name, "7");
+  EXPECT_STREQ(d.uid, "3999999"); // no entry: the number
+  EXPECT_STREQ(d.gid, "3999999");
+  EXPECT_STREQ(d.muid, "3999999");
+  EXPECT_STREQ(d.ext, "");
+  EXPECT_EQ(d.uidnum, kNoSuchId);
+  EXPECT_EQ(d.gidnum, kNoSuchId);
+  EXPECT_EQ(d.muidnum, kNoSuchId);
+}
+
+TEST(StatusConvert, MarksDirectoriesAndNamesKnownOwners) {
+  struct stat64 st = regular_file();
+  st.st_mode = S_IFDIR | 0755;
+  st.st_uid = getuid();
+  Converted c = convert(st, "a/b/");
+  EXPECT_EQ(c.d->mode, 0x80000000u | 0755u);
+  EXPECT_EQ(c.d->qid.type, 0x80);
+  EXPECT_STREQ(c.d->name, "b");
+  char buf[4096];
+  passwd pw, *res = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &res) == 0 && res != nullptr)
+    EXPECT_STREQ(c.d->uid, res->pw_name);
+  else
+    EXPECT_EQ(c.d->uid, std::to_string(getuid()));
+}
+
+TEST(StatusConvert, NameIsTheLastElement) {
+  struct Case {
+    const char *name, *elem;
+  } const cases[] = {
+      {"/dev/fd/12", "12"}, {"plain", "plain"}, {"a/b//", "b"}, {"/", "/"},
+      {"///", "/"},         {"", ""},           {nullptr, ""},
+  };
+  for (const auto &k : cases) {
+    struct stat64 st = regular_file();
+    EXPECT_STREQ(convert(st, k.name).d->name, k.elem) << (k.name ? k.name : "null");
+  }
+}
+
+// If the texts grew between the passes, the second pass still stays inside
+// [str, estr): texts are cut at a character boundary or left empty.
+TEST(StatusConvert, StaysInsideATooSmallStringArea) {
+  struct stat64 st = regular_file();
+  for (int room = 0; room <= 12; room++) {
+    auto area = std::make_unique<char[]>(room + 1);
+    area[room] = '#';
+    Dir d;
+    std::memset(&d, 0, sizeof d);
+    char *str = area.get();
+    _zkdir(&st, &st, "x/ab\xC3\xA9", &d, &str, area.get() + room);
+    EXPECT_LE(str, area.get() + room);
+    EXPECT_EQ(area[room], '#') << room;
+    for (const char *text : {d.name, d.uid, d.gid, d.ext}) ASSERT_NE(text, nullptr);
+    std::string name = d.name;
+    EXPECT_EQ(std::string("ab\xC3\xA9").compare(0, name.size(), name), 0) << room;
+    EXPECT_NE(name.size(), 3u) << "never half of the e acute";
+  }
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+// Brdline and Blinelen: buffered lines, lines of and over the buffer size, end of input.
+#include "syscall-script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using biotest::Script;
+
+class LineRead : public testing::Test {
+protected:
+  void SetUp() override {
+    fd = biotest::open_null();
+    ASSERT_EQ(Binit(&b, fd, O_RDONLY), 0);
+  }
+  void TearDown() override { close(fd); }
+  std::string line() {
+    auto *p = static_cast<char *>(Brdline(&b, '\n'));
+    return p ? std::string(p, Blinelen(&b)) : std::string();
+  }
+  int fd = -1;
+  Biobuf b;
+};
+
+TEST_F(LineRead, ABufferedLineIsHandedOutWithoutARead) {
+  Script s(fd);
+  s.deliver("ab\ncd");
+  ASSERT_EQ(Bgetc(&b), 'a');
+  ASSERT_EQ(Bungetc(&b), 1);
+  auto *p = static_cast<unsigned char *>(Brdline(&b, '\n'));
+  EXPECT_EQ(p, b.ebuf - 5);
+  EXPECT_EQ(Blinelen(&b), 3);
+  EXPECT_EQ(s.reads(), 1);
+  EXPECT_EQ(Bgetc(&b), 'c');
+}
+
+// Lines gathered over several reads end up at the end of the buffer, with
+// the bytes after the delimiter still buffered.
+TEST_F(LineRead, ALineOverSeveralReads) {
+  Script s(fd);
+  s.deliver("ab").deliver("cd\nef").eof();
+  EXPECT_EQ(line(), "abcd\n");
+  EXPECT_EQ(b.gbuf, b.ebuf - 7);
+  EXPECT_EQ(b.offset + b.icount, 5);
+  EXPECT_EQ(Bgetc(&b), 'e');
+  EXPECT_EQ(Bgetc(&b), 'f');
+  EXPECT_EQ(s.reads(), 2);
+}
+
+TEST_F(LineRead, ALineOfExactlyTheBufferSize) {
+  for (int first : {int(Bsize), 100, 1}) {
+    SCOPED_TRACE(first);
+    ASSERT_EQ(Binit(&b, fd, O_RDONLY), 0);
+    Script s(fd);
+    std::string text = std::string(Bsize - 1, 'x') + "\n";
+    s.deliver(text.substr(0, first));
+    if (first < Bsize) s.deliver(text.substr(first));
+    s.deliver("y\n");
+    auto *p = static_cast<unsigned char *>(Brdline(&b, '\n'));
+    EXPECT_EQ(p, b.bbuf);
+    EXPECT_EQ(Blinelen(&b), Bsize);
+    EXPECT_EQ(p ? std::string(reinterpret_cast<char *>(p), Bsize) : "", text);
+    EXPECT_EQ(line(), "y\n");
+  }
+}
+
+TEST_F(LineRead, ALineLongerThanTheBufferIsReportedNotDelivered) {
+  Script s(fd);
+  std::string text = "A" + std::string(Bsize - 1, 'x') + "\n";
+  s.deliver(text).eof();
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+  EXPECT_EQ(Blinelen(&b), Bsize);
+  EXPECT_EQ(b.gbuf, b.bbuf);
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr); // still full, still no delimiter: no read
+  EXPECT_EQ(s.reads(), 1);
+  EXPECT_EQ(Bgetc(&b), 'A');
+  // With one byte taken the rest of the line fits.
+  EXPECT_EQ(line(), text.substr(1));
+  EXPECT_EQ(Blinelen(&b), Bsize);
+}
+
+TEST_F(LineRead, EndOfInputWithoutADelimiter) {
+  Script s(fd);
+  s.deliver("abc").eof().eof();
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+  EXPECT_EQ(Blinelen(&b), 3);
+  EXPECT_EQ(b.state, Bractive);
+  EXPECT_EQ(b.gbuf, b.ebuf - 3);
+  for (char c : std::string("abc")) EXPECT_EQ(Bgetc(&b), c);
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+  EXPECT_EQ(Blinelen(&b), 0);
+  EXPECT_EQ(s.reads(), 3);
+}
+
+TEST_F(LineRead, AFailedReadKeepsTheUnfinishedLine) {
+  Script s(fd);
+  s.deliver("ab").fail_read().deliver("c\n");
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+  EXPECT_EQ(Blinelen(&b), 2);
+  EXPECT_EQ(b.state, Bractive);
+  EXPECT_EQ(line(), "abc\n"); // the next call reads on
+}
+
+TEST_F(LineRead, NothingBufferedInAStateWithoutReading) {
+  Script s(fd);
+  s.deliver("a").eof();
+  ASSERT_EQ(Bgetc(&b), 'a');
+  ASSERT_EQ(Bgetc(&b), Beof);
+  ASSERT_EQ(b.state, Bracteof);
+  b.rdline = 9;
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+  EXPECT_EQ(Blinelen(&b), 0);
+  EXPECT_EQ(b.state, Bractive);
+  EXPECT_EQ(s.reads(), 2);
+
+  ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
+  b.rdline = 9;
+  EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+  EXPECT_EQ(Blinelen(&b), 0);
+  EXPECT_EQ(b.state, Bwactive);
+  EXPECT_EQ(b.ocount, -Bsize);
+  EXPECT_EQ(s.reads(), 2);
+}
+
+TEST(LineReadFile, LinesOfARealFile) {
+  std::string text;
+  for (int i = 0; i < 3000; i++) text += std::string(i % 17, 'a' + i % 26) + "\n";
+  biotest::TempFile f(text);
+  Biobuf *b = Bopen(f.path().c_str(), O_RDONLY);
+  ASSERT_NE(b, nullptr);
+  std::string got;
+  while (auto *p = static_cast<char *>(Brdline(b, '\n'))) got.append(p, Blinelen(b));
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(Blinelen(b), 0);
+  Bterm(b);
+}
+
+} // namespace

@@ -81,7 +81,8 @@ int Blinelen(Biobuf *bp);
 /* The next line as a heap string (free it), delimiter kept or, with nulldelim, replaced by NUL; null at the
  * end. */
 char *Brdstr(Biobuf *bp, int delim, int nulldelim);
-/* Reads up to count bytes: the bytes read, 0 at end of input, Beof on failure or a stream not reading. */
+/* Reads count bytes (fewer at end of input): the bytes read, 0 at end of input, Beof on failure or a stream
+ * not reading. */
 long Bread(Biobuf *bp, void *ap, long count);
 
 /* ---- Output ---- */

@@ -1,0 +1,17 @@
+// __fmtFdFlush: writes a descriptor sink's window out and resets it.
+#include <portlib/fmt.h>
+
+#include <cstdint>
+#include <unistd.h>
+
+extern "C" int __fmtFdFlush(Fmt *f) {
+  auto n = static_cast<char *>(f->to) - static_cast<char *>(f->start);
+  if (n != 0) {
+    int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(f->farg));
+    // A short write counts as a failure and is not retried; the window stays
+    // as it was, so a later flush offers the same bytes again.
+    if (write(fd, f->start, static_cast<std::size_t>(n)) != n) return 0;
+  }
+  f->to = f->start;
+  return 1;
+}

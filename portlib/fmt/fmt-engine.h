@@ -1,0 +1,117 @@
+// Private interface of the format engine: conversion specs, argument access,
+// verb converters and the number layout shared by integer and float verbs.
+#ifndef ZK_PORTLIB_FMT_FMT_ENGINE_H
+#define ZK_PORTLIB_FMT_FMT_ENGINE_H
+
+#include <portlib/fmt.h>
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace zk::fmt::detail {
+
+// Highest argument number of a positional form ("%128$d"); larger ones fail.
+constexpr int kMaxArgPos = 128;
+
+// How a positional argument sits in the variable-argument list.
+enum class ArgType : std::uint8_t { None, Int, Long, VLong, Ptr, Double };
+
+// One parsed conversion: what follows a '%' up to and including the verb.
+struct Spec {
+  ulong flags = 0;    // Fmt* bits of fmt.h
+  int width = 0;      // literal width (when width_arg < 0)
+  int prec = 0;       // literal precision (when prec_arg < 0)
+  int argpos = 0;     // n of "%n$", 0 for the next argument in order
+  int width_arg = -1; // -1 literal or none, 0 '*', n '*n$'
+  int prec_arg = -1;  // same for the precision
+  Rune verb = 0;      // 0 when the format ended after the '%'
+};
+
+// Parses the conversion at p (just past '%') of a UTF-8 (Unit = char) or
+// Rune format. Returns the position after the verb; at the format's end the
+// verb is 0 and the result points at the terminating zero, never past it.
+template <class Unit> const Unit *parse_spec(const Unit *p, Spec *s);
+
+// The argument list of one driver call, for positional conversions. The
+// driver (dofmt, dorfmt) creates one on its stack before the first verb and
+// passes it to dispatch_verb; it copies f->args as they stand, and scans the
+// whole format for the types of the positional arguments the first time one
+// is used. Nothing of it outlives the call.
+class ArgContext {
+public:
+  ArgContext(Fmt *f, const void *format, int isrunes);
+  ~ArgContext();
+  ArgContext(const ArgContext &) = delete;
+  ArgContext &operator=(const ArgContext &) = delete;
+
+  // Leaves dst (uninitialised on entry, va_end by the caller) at argument n
+  // (1-based). False when n is out of range.
+  bool position(va_list &dst, int n);
+
+private:
+  void scan();
+
+  const void *format_;
+  int isrunes_;
+  bool scanned_ = false;
+  int count_ = 0;
+  va_list base_;
+  ArgType types_[kMaxArgPos + 1] = {};
+};
+
+// Formats the conversion at fmt (just past '%'); ctx may be null, in which
+// case positional arguments are typed from the rest of the format only.
+// Returns the position after the verb, or null on failure.
+const void *dispatch_verb(Fmt *f, const void *fmt, int isrunes, ArgContext *ctx);
+
+// The type a built-in verb takes from the list under the size flags, or
+// ArgType::Ptr for an installed verb, ArgType::None for none.
+ArgType verb_arg_type(Rune verb, ulong flags);
+
+using Converter = int (*)(Fmt *);
+
+// Built-in verb converters: each takes its argument from f->args, writes the
+// verb's output (padding included) through the record, returns 0 or -1.
+int convert_integer(Fmt *f);      // d i u o x X b p
+int convert_float(Fmt *f);        // e E f F g G
+int convert_char(Fmt *f);         // c
+int convert_rune(Fmt *f);         // C
+int convert_string(Fmt *f);       // s
+int convert_runes(Fmt *f);        // S
+int convert_percent(Fmt *f);      // %
+int convert_quoted(Fmt *f);       // q (installed by quotefmtinstall)
+int convert_quoted_runes(Fmt *f); // Q (installed by quotefmtinstall)
+
+// How the digits of a number are grouped under the apostrophe flag.
+enum class Grouping { None, Locale, Fours };
+
+// A number laid out as [blanks][prefix][zeros][digits][point fraction zeros
+// exponent][blanks]. Separators go between integer digits by the grouping;
+// zero padding extends the integer digits (grouped too) to the width, and a
+// padded field never begins with a separator: a column that could only take
+// one is left blank.
+struct NumberParts {
+  const char *prefix = ""; // sign and radix prefix, ASCII
+  int prefix_len = 0;
+  const char *digits = ""; // integer digits, most significant first, ASCII
+  int ndigits = 0;
+  int min_digits = 0; // integer digits after precision zeros (>= ndigits)
+  Grouping grouping = Grouping::None;
+  bool zero_pad = false;       // the 0 flag applies
+  const char *point = nullptr; // decimal-point text (UTF-8), or null for none
+  const char *frac = "";       // fraction digits, ASCII
+  int nfrac = 0;
+  int frac_zeros = 0;   // zeros after the fraction digits
+  const char *exp = ""; // exponent, ASCII ("e+05")
+  int nexp = 0;
+};
+
+// Writes a number laid out by parts with the record's width and flags.
+int emit_number(Fmt *f, const NumberParts &parts);
+
+// Runes in a NUL-terminated UTF-8 text.
+int utf8_runes(const char *s);
+
+} // namespace zk::fmt::detail
+
+#endif

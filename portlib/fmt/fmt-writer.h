@@ -1,0 +1,184 @@
+// The writer: puts units into a Fmt sink under the writer protocol.
+//
+// Every piece of code that writes into a record goes through Writer<Unit>,
+// with Unit = char for byte sinks (runes == 0) and Unit = Rune for rune sinks.
+// A writer takes a private cursor from f->to, stores units while they fit the
+// window (fast path) and asks __fmtflush for room when they do not (slow
+// path). Rules for users:
+//   - Only one writer per record is live at a time, and the record must be
+//     brought up to date (sync(), or the writer's destruction) before anything
+//     else writes through it: a verb dispatch, fmtrune, a nested dofmt.
+//   - Every put returns false when the sink cannot make room; the caller then
+//     stops and fails with -1. The record is consistent at that point (to and
+//     nfmt are where the failed flush request left them).
+//   - In a byte sink a UTF-8 sequence is stored whole or not at all, so a sink
+//     that cannot grow (a bounded buffer) never ends in half a character.
+#ifndef ZK_PORTLIB_FMT_FMT_WRITER_H
+#define ZK_PORTLIB_FMT_FMT_WRITER_H
+
+#include <portlib/fmt.h>
+#include <portlib/utf.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+namespace zk::fmt::detail {
+
+// Adds k units to the record's count. The count wraps instead of overflowing
+// (only reachable after 2 GiB of output through one record).
+inline void add_count(Fmt *f, std::ptrdiff_t k) {
+  f->nfmt = static_cast<int>(static_cast<unsigned>(f->nfmt) + static_cast<unsigned>(k));
+}
+
+// Bytes that the UTF-8 sequence at s takes as chartorune reads it (1 for an
+// invalid byte), never more than n. Reads nothing past a NUL.
+inline int utf8_sequence_length(const char *s, std::size_t n) {
+  if (static_cast<unsigned char>(*s) < Runeself) return 1;
+  Rune r;
+  int k = chartorune(&r, s);
+  return static_cast<std::size_t>(k) > n ? static_cast<int>(n) : k;
+}
+
+template <class Unit> class Writer {
+  static_assert(std::is_same_v<Unit, char> || std::is_same_v<Unit, Rune>);
+
+public:
+  explicit Writer(Fmt *f) : f_(f), t_(static_cast<Unit *>(f->to)), stop_(static_cast<char *>(f->stop)) {}
+  ~Writer() { sync(); }
+  Writer(const Writer &) = delete;
+  Writer &operator=(const Writer &) = delete;
+
+  // Writer protocol step 4: counts the units since f->to and stores the cursor.
+  void sync() {
+    add_count(f_, t_ - static_cast<Unit *>(f_->to));
+    f_->to = t_;
+  }
+
+  // Makes n bytes free at the cursor, flushing when they are not.
+  bool reserve(int n) {
+    if (room() >= static_cast<std::size_t>(n)) return true;
+    void *t = __fmtflush(f_, t_, n);
+    // The flush has counted and stored the cursor; continue from what it left.
+    t_ = static_cast<Unit *>(t ? t : f_->to);
+    stop_ = static_cast<char *>(f_->stop);
+    return t != nullptr;
+  }
+
+  // One unit: an ASCII character (byte sink) or a Rune (rune sink).
+  bool put(Unit u) {
+    if (room() >= sizeof(Unit)) [[likely]] {
+      *t_++ = u;
+      return true;
+    }
+    if (!reserve(sizeof(Unit))) return false;
+    *t_++ = u;
+    return true;
+  }
+
+  // n copies of an ASCII character, a window at a time.
+  bool fill(char c, std::size_t n) {
+    while (n > 0) {
+      if (room() < sizeof(Unit) && !reserve(sizeof(Unit))) return false;
+      std::size_t k = std::min(n, room() / sizeof(Unit));
+      std::fill_n(t_, k, static_cast<Unit>(static_cast<unsigned char>(c)));
+      t_ += k;
+      n -= k;
+    }
+    return true;
+  }
+
+  // n ASCII characters.
+  bool put_ascii(const char *s, std::size_t n) {
+    while (n > 0) {
+      if (room() < sizeof(Unit) && !reserve(sizeof(Unit))) return false;
+      std::size_t k = std::min(n, room() / sizeof(Unit));
+      if constexpr (std::is_same_v<Unit, char>) {
+        std::memcpy(t_, s, k);
+        t_ += k;
+      } else {
+        for (std::size_t i = 0; i < k; i++) *t_++ = static_cast<unsigned char>(s[i]);
+      }
+      s += k;
+      n -= k;
+    }
+    return true;
+  }
+
+  // One code point: its UTF-8 encoding in a byte sink, one Rune in a rune sink.
+  // The exact length is computed only when fewer than UTFmax bytes are free.
+  bool put_rune(Rune r) {
+    if constexpr (std::is_same_v<Unit, char>) {
+      if (r < Runeself) return put(static_cast<char>(r));
+      if (room() < UTFmax && !reserve(runelen(r))) return false;
+      t_ += runetochar(t_, &r);
+      return true;
+    } else {
+      return put(r);
+    }
+  }
+
+  // n bytes of UTF-8 text: copied as they are into a byte sink, whole
+  // sequences at a time; decoded into Runes (Runeerror for invalid bytes) in a
+  // rune sink. The text must not end inside a sequence that chartorune would
+  // read past it (callers pass whole runes, or a span ended by a NUL or '%').
+  bool put_utf8(const char *s, std::size_t n) {
+    if constexpr (std::is_same_v<Unit, char>) {
+      while (n > 0) {
+        std::size_t free = room();
+        if (free >= n) {
+          std::memcpy(t_, s, n);
+          t_ += n;
+          return true;
+        }
+        // Cut before the sequence that straddles the window's end: step back
+        // over at most UTFmax - 1 continuation bytes to its lead byte.
+        std::size_t cut = free;
+        while (cut > 0 && free - cut < UTFmax - 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+          cut--;
+        if (cut == 0) {
+          // Not even the first sequence fits: make room for exactly it.
+          int k = utf8_sequence_length(s, n);
+          if (!reserve(k)) return false;
+          std::memcpy(t_, s, k);
+          t_ += k;
+          s += k;
+          n -= k;
+          continue;
+        }
+        std::memcpy(t_, s, cut);
+        t_ += cut;
+        s += cut;
+        n -= cut;
+      }
+      return true;
+    } else {
+      while (n > 0) {
+        Rune r = static_cast<unsigned char>(*s);
+        int k = 1;
+        if (r >= Runeself) k = std::min<int>(chartorune(&r, s), static_cast<int>(n));
+        if (!put(r)) return false;
+        s += k;
+        n -= k;
+      }
+      return true;
+    }
+  }
+
+  Fmt *record() const { return f_; }
+
+private:
+  std::size_t room() const {
+    char *t = reinterpret_cast<char *>(t_);
+    return stop_ > t ? static_cast<std::size_t>(stop_ - t) : 0;
+  }
+
+  Fmt *f_;
+  Unit *t_;
+  char *stop_;
+};
+
+} // namespace zk::fmt::detail
+
+#endif

@@ -1,0 +1,139 @@
+// Number layout shared by the integer and float verbs: sign and prefix,
+// zero padding, digit grouping, fraction and exponent, blanks to the width.
+#include "fmt-engine.h"
+#include "fmt-writer.h"
+
+#include <cstdint>
+
+namespace zk::fmt::detail {
+namespace {
+
+constexpr char kDefaultThousands[] = ",";
+constexpr char kDefaultGrouping[] = "\3";
+
+// Where separators go among the integer digits; position p counts from the
+// least significant digit (0), and sep(p) means a separator between digit p
+// and digit p - 1. Locale grouping asks __needsep digit by digit for the
+// first positions that can be needed (at most kExplicit); past those the
+// group size then in effect repeats, so any count is answered in O(1).
+class Grouper {
+public:
+  Grouper(const Fmt *f, Grouping g, long long limit) {
+    if (g == Grouping::Fours) {
+      tail_first_ = 4;
+      period_ = 4;
+      return;
+    }
+    if (g != Grouping::Locale) return;
+    char *cursor = f->grouping ? f->grouping : const_cast<char *>(kDefaultGrouping);
+    int ndig = 0;
+    explicit_ = static_cast<int>(limit < kExplicit ? limit : kExplicit);
+    for (int p = 0; p < explicit_; p++)
+      if (__needsep(&ndig, &cursor)) bits_[p / 64] |= std::uint64_t{1} << (p % 64);
+    unsigned size = static_cast<unsigned char>(*cursor);
+    if (size == 0 || size == 127 || size == 255) return;
+    tail_first_ = explicit_ + static_cast<long long>(size) - ndig;
+    period_ = size;
+  }
+
+  bool sep(long long p) const {
+    if (p < explicit_) return bits_[p / 64] >> (p % 64) & 1;
+    return tail_first_ >= 0 && p >= tail_first_ && (p - tail_first_) % period_ == 0;
+  }
+
+  // Separators among n digits.
+  long long count(long long n) const {
+    long long c = 0;
+    long long e = n < explicit_ ? n : explicit_;
+    for (int w = 0; w * 64 < e; w++) {
+      std::uint64_t b = bits_[w];
+      if (e - w * 64 < 64) b &= (std::uint64_t{1} << (e - w * 64)) - 1;
+      c += __builtin_popcountll(b);
+    }
+    if (tail_first_ >= 0 && n - 1 >= tail_first_) c += (n - 1 - tail_first_) / period_ + 1;
+    return c;
+  }
+
+private:
+  static constexpr int kExplicit = 512;
+  std::uint64_t bits_[kExplicit / 64] = {};
+  int explicit_ = 0;
+  long long tail_first_ = -1;
+  long long period_ = 1;
+};
+
+template <class Unit> int emit(Fmt *f, const NumberParts &np) {
+  bool left = f->flags & FmtLeft;
+  long long width = (f->flags & FmtWidth) ? f->width : 0;
+  const char *sepstr = "";
+  long long seplen = 0;
+  if (np.grouping != Grouping::None) {
+    sepstr = f->thousands ? f->thousands : kDefaultThousands;
+    seplen = utf8_runes(sepstr);
+  }
+  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
+  if (np.point) tail += utf8_runes(np.point);
+
+  long long limit = np.min_digits;
+  if (np.zero_pad && width > limit) limit = width;
+  Grouper g(f, np.grouping, limit);
+  auto span = [&](long long n) { return n + g.count(n) * seplen; };
+
+  long long n = np.min_digits;
+  long long blanks = 0;
+  if (np.zero_pad && !left && width > np.prefix_len + span(n) + tail) {
+    // The most digits whose span fits the columns left; a column that only
+    // a separator could fill stays blank.
+    long long avail = width - np.prefix_len - tail;
+    long long lo = n, hi = avail;
+    while (lo < hi) {
+      long long mid = lo + (hi - lo + 1) / 2;
+      if (span(mid) <= avail)
+        lo = mid;
+      else
+        hi = mid - 1;
+    }
+    n = lo;
+    blanks = avail - span(n);
+  }
+  long long total = np.prefix_len + span(n) + tail + blanks;
+  long long pad = width > total ? width - total : 0;
+
+  Writer<Unit> w(f);
+  if (!left && !w.fill(' ', static_cast<std::size_t>(pad + blanks))) return -1;
+  if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
+  if (np.grouping == Grouping::None || seplen == 0) {
+    if (!w.fill('0', static_cast<std::size_t>(n - np.ndigits))) return -1;
+    if (!w.put_ascii(np.digits, np.ndigits)) return -1;
+  } else {
+    std::size_t nsep = std::strlen(sepstr);
+    for (long long p = n - 1; p >= 0; p--) {
+      char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
+      if (!w.put(static_cast<Unit>(c))) return -1;
+      if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return -1;
+    }
+  }
+  if (np.point && !w.put_utf8(np.point, std::strlen(np.point))) return -1;
+  if (!w.put_ascii(np.frac, np.nfrac)) return -1;
+  if (!w.fill('0', static_cast<std::size_t>(np.frac_zeros))) return -1;
+  if (!w.put_ascii(np.exp, np.nexp)) return -1;
+  if (left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
+  return 0;
+}
+
+} // namespace
+
+int utf8_runes(const char *s) {
+  int n = 0;
+  while (*s) {
+    s += utf8_sequence_length(s, UTFmax);
+    n++;
+  }
+  return n;
+}
+
+int emit_number(Fmt *f, const NumberParts &parts) {
+  return f->runes ? emit<Rune>(f, parts) : emit<char>(f, parts);
+}
+
+} // namespace zk::fmt::detail

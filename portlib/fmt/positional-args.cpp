@@ -1,0 +1,84 @@
+// Positional arguments ("%n$", "*n$"): each argument's type comes from the
+// verb that names it, found by scanning the whole format, so that arguments
+// of different widths can be stepped over to reach the one wanted.
+#include "fmt-engine.h"
+
+#include <type_traits>
+
+namespace zk::fmt::detail {
+
+ArgContext::ArgContext(Fmt *f, const void *format, int isrunes) : format_(format), isrunes_(isrunes) {
+  va_copy(base_, f->args);
+}
+
+ArgContext::~ArgContext() {
+  va_end(base_);
+}
+
+namespace {
+
+template <class Unit> Rune unit_at(const Unit *p) {
+  if constexpr (std::is_same_v<Unit, char>)
+    return static_cast<unsigned char>(*p);
+  else
+    return *p;
+}
+
+// Records in types the argument type of every positional verb, width and
+// precision of the format; returns the highest argument number named. The
+// first type found for an argument is kept.
+template <class Unit> int scan_format(const Unit *p, ArgType *types) {
+  int count = 0;
+  auto note = [&](int n, ArgType t) {
+    if (n <= 0 || n > kMaxArgPos || t == ArgType::None) return;
+    if (types[n] == ArgType::None) types[n] = t;
+    if (n > count) count = n;
+  };
+  while (unit_at(p) != 0) {
+    if (unit_at(p++) != '%') continue;
+    Spec s;
+    p = parse_spec(p, &s);
+    if (s.width_arg > 0) note(s.width_arg, ArgType::Int);
+    if (s.prec_arg > 0) note(s.prec_arg, ArgType::Int);
+    if (s.argpos > 0) note(s.argpos, verb_arg_type(s.verb, s.flags));
+  }
+  return count;
+}
+
+} // namespace
+
+void ArgContext::scan() {
+  scanned_ = true;
+  count_ = isrunes_ ? scan_format(static_cast<const Rune *>(format_), types_)
+                    : scan_format(static_cast<const char *>(format_), types_);
+}
+
+bool ArgContext::position(va_list &dst, int n) {
+  if (n <= 0 || n > kMaxArgPos) return false;
+  if (!scanned_) scan();
+  va_copy(dst, base_);
+  // An argument that no verb names is taken as an int.
+  for (int k = 1; k < n; k++) {
+    switch (types_[k]) {
+    case ArgType::Long:
+      (void)va_arg(dst, long);
+      break;
+    case ArgType::VLong:
+      (void)va_arg(dst, long long);
+      break;
+    case ArgType::Ptr:
+      (void)va_arg(dst, void *);
+      break;
+    case ArgType::Double:
+      (void)va_arg(dst, double);
+      break;
+    case ArgType::None:
+    case ArgType::Int:
+      (void)va_arg(dst, int);
+      break;
+    }
+  }
+  return true;
+}
+
+} // namespace zk::fmt::detail

@@ -1,0 +1,151 @@
+// The C compiler's own header: symbols, line history, the input stack and the
+// services that the directive module and the front end share.
+#ifndef ZK_CMD_CC_CC_H
+#define ZK_CMD_CC_CC_H
+
+#include <portlib/portlib.h>
+
+#include <cstddef>
+
+extern "C" {
+
+typedef struct Sym Sym;
+typedef struct Hist Hist;
+typedef struct Io Io;
+typedef struct Mactab Mactab;
+
+// A symbol: its name and, while it is a defined macro, its stored form.
+struct Sym {
+  char *name;
+  char *macro;
+  Sym *link; // next symbol in the same hash bucket
+};
+
+// One line-history entry: a file entered (offset 0), left (name null),
+// renumbered by #line (offset N) or a library named by #pragma lib (offset -1).
+struct Hist {
+  Hist *link;
+  char *name;
+  int32 line;
+  int32 offset;
+};
+
+enum {
+  kIoSize = 8192,            // bytes read from a file at a time
+  kExpandSize = kIoSize - 2, // what macexpand(s, b) may write into b
+  kNsymb = 500,              // symb's size before it is first grown
+  kMaxFiles = 64,            // files open on the input stack at once
+  kNoPeek = -2147483647 - 1, // peekc when nothing is pushed back
+};
+
+// One level of the input stack: a file, or text in memory.
+struct Io {
+  Io *link; // the level below
+  char *p;  // where fi stood in this level when a level was pushed over it
+  int c;
+  int f;    // descriptor of a file still being read, else -1
+  int file; // 1: a named level; its lines are counted and the history records it
+  char *name;
+  void *tag; // the pusher's own value for a text level
+  char b[kIoSize];
+};
+
+// A row of the directive table; macf is null for the conditional rows.
+struct Mactab {
+  const char *macname;
+  void (*macf)(void);
+};
+
+// Current input buffer: next unread byte and bytes left.
+struct Fi {
+  char *p;
+  int c;
+};
+
+extern char *symb;
+extern int32 lineno;
+extern struct Fi fi;
+extern char *hunk;
+extern int32 nhunk;
+extern char **include;
+extern int ninclude;
+extern Hist *hist;
+extern Hist *ehist;
+extern int newflag;
+extern char debug[256];
+extern int nerrors;
+extern int peekc;
+extern Io *iostack;
+extern Io *ionext;
+extern Mactab mactab[];
+
+// What the last pragma handler saw: its keyword and the rest of its line.
+extern const char *pragseen;
+extern char *pragtext;
+
+// ---- front end ----
+
+void ccinit(void);
+int filbuf(void);
+int ccgetc(void);
+int getnsc(void);
+void unget(int c);
+void yyerror(const char *fmt, ...);
+void *alloc(int32 n);
+void *allocn(void *p, int32 n, int32 d);
+Sym *lookup(void);
+Sym *slookup(const char *s);
+void ensuresymb(int32 n);
+void addinclude(char *dir);
+int zkopen(const char *path, int mode);
+void newio(void);
+void pushio(void);
+void popio(void);
+void newfile(char *s, int f);
+void newtext(char *name, char *text, int32 n);
+void histpos(int32 l, const char **file, int32 *line);
+
+void pragpack(void);
+void pragfpround(void);
+void pragtextflag(void);
+void pragdataflag(void);
+void pragvararg(void);
+void pragincomplete(void);
+void pragdynimport(void);
+void pragdynexport(void);
+
+// ---- directive module ----
+
+void domacro(void);
+Sym *getsym(void);
+int getcom(void);
+int32 getnsn(void);
+void macend(void);
+void macund(void);
+void macif(int f);
+void macdef(void);
+Sym *getsymdots(int *dots);
+void dodefine(char *cp);
+void macexpand(Sym *s, char *b);
+void macexpandn(Sym *s, char *b, int32 nb);
+void macinc(void);
+void maclin(void);
+void macprag(void);
+void linehist(char *f, int offset);
+
+} // extern "C"
+
+// The fast read: the next byte of the current buffer, refilled by filbuf.
+// It does not look at a pushed-back character and counts no lines.
+inline int fastgetc() {
+  if (--fi.c < 0) return filbuf();
+  return *fi.p++ & 0xFF;
+}
+
+static_assert(offsetof(Sym, name) == 0 && offsetof(Sym, macro) == sizeof(char *));
+static_assert(offsetof(Hist, link) == 0 && offsetof(Hist, name) == sizeof(void *) &&
+              offsetof(Hist, line) == 2 * sizeof(void *) &&
+              offsetof(Hist, offset) == 2 * sizeof(void *) + 4 && sizeof(Hist) == 2 * sizeof(void *) + 8);
+static_assert(offsetof(Mactab, macname) == 0 && offsetof(Mactab, macf) == sizeof(void *));
+
+#endif

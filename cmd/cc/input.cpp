@@ -1,0 +1,233 @@
+// The compiler's input: a stack of files and texts in memory, read a byte at
+// a time with one character of push-back.
+#include "cc.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zk::cc::detail {
+[[noreturn]] void out_of_memory();
+void reset_symbols();
+void reset_history();
+} // namespace zk::cc::detail
+
+using namespace zk::cc::detail;
+
+extern "C" {
+int32 lineno = 1;
+struct Fi fi;
+int peekc = kNoPeek;
+Io *iostack;
+Io *ionext;
+char **include;
+int ninclude;
+}
+
+namespace {
+
+Io *iofree;
+int nfiles; // named levels on the stack
+int maxinclude;
+
+} // namespace
+
+extern "C" void ccinit(void) {
+  while (iostack != nullptr) {
+    Io *i = iostack;
+    if (i->f >= 0) close(i->f);
+    iostack = i->link;
+    i->link = iofree;
+    iofree = i;
+  }
+  nfiles = 0;
+  fi.p = nullptr;
+  fi.c = 0;
+  peekc = kNoPeek;
+  lineno = 1;
+  nerrors = 0;
+  ninclude = 0;
+  reset_symbols();
+  reset_history();
+}
+
+extern "C" void addinclude(char *dir) {
+  if (ninclude >= maxinclude) {
+    int n = maxinclude ? 2 * maxinclude : 8;
+    auto **p = static_cast<char **>(realloc(include, n * sizeof *include));
+    if (p == nullptr) out_of_memory();
+    include = p;
+    maxinclude = n;
+  }
+  include[ninclude++] = dir;
+}
+
+// Opens for reading (mode 0) or writing; a directory is refused, as it
+// could never be read as text.
+extern "C" int zkopen(const char *path, int mode) {
+  int f = open(path, (mode == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+  if (f < 0) return f;
+  struct stat st;
+  if (fstat(f, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(f);
+    errno = EISDIR;
+    return -1;
+  }
+  return f;
+}
+
+extern "C" void newio(void) {
+  if (ionext != nullptr) return;
+  Io *i = iofree;
+  if (i != nullptr) {
+    iofree = i->link;
+  } else {
+    i = static_cast<Io *>(malloc(sizeof(Io)));
+    if (i == nullptr) out_of_memory();
+  }
+  i->link = nullptr;
+  i->p = nullptr;
+  i->c = 0;
+  i->f = -1;
+  i->file = 0;
+  i->name = nullptr;
+  i->tag = nullptr;
+  ionext = i;
+}
+
+extern "C" void pushio(void) {
+  if (iostack == nullptr) return;
+  iostack->p = fi.p;
+  iostack->c = fi.c < 0 ? 0 : fi.c;
+}
+
+// Links ionext on top of the stack as the current input.
+static Io *push_next(void) {
+  newio();
+  Io *i = ionext;
+  ionext = nullptr;
+  i->link = iostack;
+  iostack = i;
+  return i;
+}
+
+extern "C" void newfile(char *s, int f) {
+  if (nfiles >= kMaxFiles) {
+    yyerror("#include nested too deeply: %s", s);
+    if (f >= 0) close(f);
+    return;
+  }
+  if (f < 0) {
+    f = zkopen(s, 0);
+    if (f < 0) {
+      int e = errno;
+      yyerror("cannot open %s: %s", s, strerror(e));
+      return;
+    }
+  }
+  Io *i = push_next();
+  i->f = f;
+  i->file = 1;
+  i->name = s;
+  fi.p = i->b;
+  fi.c = 0;
+  nfiles++;
+  linehist(s, 0);
+}
+
+extern "C" void newtext(char *name, char *text, int32 n) {
+  if (name != nullptr && nfiles >= kMaxFiles) {
+    yyerror("#include nested too deeply: %s", name);
+    return;
+  }
+  Io *i = push_next();
+  i->name = name;
+  fi.p = text;
+  fi.c = n;
+  if (name != nullptr) {
+    i->file = 1;
+    nfiles++;
+    linehist(name, 0);
+  }
+}
+
+extern "C" void popio(void) {
+  Io *i = iostack;
+  if (i == nullptr) return;
+  if (i->f >= 0) close(i->f);
+  i->f = -1;
+  iostack = i->link;
+  i->link = iofree;
+  iofree = i;
+  if (i->file) {
+    nfiles--;
+    linehist(nullptr, 0);
+  }
+  if (iostack != nullptr) {
+    fi.p = iostack->p;
+    fi.c = iostack->c;
+  } else {
+    fi.p = nullptr;
+    fi.c = 0;
+  }
+}
+
+// Called when fi is exhausted: reads the next block of the current file, or
+// leaves exhausted levels until one has a byte; negative at the end of all input.
+extern "C" int filbuf(void) {
+  for (;;) {
+    if (fi.c > 0) {
+      fi.c--;
+      return *fi.p++ & 0xFF;
+    }
+    fi.c = 0;
+    Io *i = iostack;
+    if (i == nullptr) return -1;
+    if (i->f >= 0) {
+      ssize_t n;
+      do n = read(i->f, i->b, sizeof i->b);
+      while (n < 0 && errno == EINTR);
+      if (n > 0) {
+        fi.p = i->b;
+        fi.c = static_cast<int>(n);
+        continue;
+      }
+      if (n < 0) {
+        int e = errno;
+        yyerror("read error on %s: %s", i->name ? i->name : "input", strerror(e));
+      }
+    }
+    popio();
+  }
+}
+
+// Newlines are counted as they are read from a named level, and again when
+// read back after unget; text pushed by the lexer repeats bytes already
+// counted.
+extern "C" int ccgetc(void) {
+  int c;
+  if (peekc != kNoPeek) {
+    c = peekc;
+    peekc = kNoPeek;
+    if (c == '\n') lineno++;
+    return c;
+  }
+  c = fastgetc();
+  if (c == '\n' && iostack != nullptr && iostack->file) lineno++;
+  return c;
+}
+
+extern "C" int getnsc(void) {
+  int c;
+  do c = ccgetc();
+  while (c == ' ' || c == '\t');
+  return c;
+}
+
+extern "C" void unget(int c) {
+  peekc = c;
+  if (c == '\n') lineno--;
+}

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace zk::fmt::detail {
 namespace {
@@ -32,6 +31,16 @@ bool convert(double a, char style, int prec, Converted *out) {
   if (res.ec != std::errc()) return false;
   out->len = static_cast<int>(res.ptr - out->buf);
   return true;
+}
+
+// The decimal exponent of a conversion in style 'e' ("d.ddde-05" gives -5).
+int exponent_of(const Converted &c) {
+  const char *e = c.buf + c.len;
+  const char *p = std::find(c.buf, e, 'e') + 1;
+  bool neg = *p++ == '-';
+  int x = 0;
+  for (; p < e; p++) x = x * 10 + (*p - '0');
+  return neg ? -x : x;
 }
 
 } // namespace
@@ -67,7 +76,7 @@ int convert_float(Fmt *f) {
     // Style and precision from the exponent X of a rounded to P digits.
     int p = prec == 0 ? 1 : prec;
     if (!convert(a, 'e', p - 1, &c)) return -1;
-    int x = std::atoi(std::strchr(c.buf, 'e') + 1);
+    int x = exponent_of(c);
     if (p > x && x >= -4) {
       style = 'f';
       prec = p - 1 - x;

@@ -40,16 +40,21 @@ struct Cache {
 Cache cache;
 
 // Replays the history entries made at input line l or before; returns
-// false when no file has been entered then.
+// false when no file has been entered then. After the last file has been
+// left, its lines go on being counted, for reports at the end of input.
 bool walk(int32 l, Frame *top) {
   Frame stack[kMaxFrames];
   int depth = 0;
+  bool left = false;
   for (const Hist *h = hist; h != nullptr && h->line <= l; h = h->link) {
     if (h->offset == -1) continue; // a library, not a position
     if (h->name == nullptr) {
       if (depth == 0) continue;
       depth--;
-      if (depth > 0) {
+      if (depth == 0) {
+        *top = stack[0];
+        left = true;
+      } else {
         Frame &f = stack[depth - 1];
         f.base += f.entered - f.start;
         f.start = h->line;
@@ -70,7 +75,7 @@ bool walk(int32 l, Frame *top) {
       f.base = h->offset;
     }
   }
-  if (depth == 0) return false;
+  if (depth == 0) return left;
   *top = stack[depth - 1];
   return true;
 }

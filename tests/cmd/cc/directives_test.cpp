@@ -1,0 +1,613 @@
+// Directive module: dispatch and skipping, stored macro forms, expansion,
+// #include search, #line, #pragma and the line history, traces.
+#include "cc_test_support.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace cctest;
+using namespace std::string_literals;
+
+// Every path the directive module tries to open (the test links with --wrap=zkopen).
+static std::vector<std::string> opened;
+extern "C" int __real_zkopen(const char *path, int mode);
+extern "C" int __wrap_zkopen(const char *path, int mode) {
+  opened.push_back(path);
+  return __real_zkopen(path, mode);
+}
+
+namespace {
+
+struct DirectiveCase {
+  const char *input; // t.c, read through drive()
+  const char *err;
+  const char *text; // what drive() returns
+};
+
+void check(const DirectiveCase &c) {
+  feed(c.input);
+  std::string text;
+  Captured got = capture([&] { text = drive(); });
+  EXPECT_EQ(got.err, c.err) << c.input;
+  EXPECT_EQ(text, c.text) << c.input;
+}
+
+TEST(Directives, DispatchAndLineDiscipline) {
+  const DirectiveCase cases[] = {
+      {"#\nnext\n", "", "next\n"},
+      {"# 12 \"x.c\"\nnext\n", "", "next\n"},
+      {"#endif\nnext\n", "", "next\n"},
+      {"#endif junk (\nnext\n", "", "next\n"},
+      {"#foo bar\nnext\n", "t.c:1: unknown #: foo\n", "next\n"},
+      {"  #  undef X extra\nnext\n", "", "  next\n"},
+      {"#undef\nnext\n", "t.c:2: syntax in #undef\n", "next\n"},
+      {"#undef 1\nnext\n", "t.c:2: syntax in #undef\n", "next\n"},
+      {"#ifdef X junk\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+      {"#ifdef\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+      {"#ifndef X /* note */\nnext\n", "", "next\n"},
+      {"#ifndef X /* note */;\nnext\n", "", "next\n"},
+      {"#ifndef X /* note **/;\nnext\n", "", "next\n"},
+      // Only the one character after the comment is dropped.
+      {"#ifndef X /* note */ ;\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+      {"#ifndef X // note\nnext\n", "", "next\n"},
+      {"#ifndef X /* a\nb */\nnext\n", "t.c:2: comment across newline\n", "b */\nnext\n"},
+      {"#ifndef X /* a */ b\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+      {"#ifndef X / b\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+  };
+  for (const auto &c : cases) check(c);
+}
+
+TEST(Directives, ConditionalsSkipWholeGroups) {
+  const DirectiveCase cases[] = {
+      // Directives inside a skipped group are not run; blanks may surround the '#'.
+      {"#ifdef X\n#if 1\n#define Y 1\n#include <none.h>\n#bogus\n  #  endif\nY\n", "", "Y\n"},
+      {"#ifdef X\nx #endif\n#endif\nnext\n", "", "next\n"},
+      {"#ifdef X\n#endif tail (\nnext\n", "", "next\n"},
+      {"#ifndef X\nin\n#else\nout\n#endif\nnext\n", "", "in\nnext\n"},
+      {"#ifdef X\nout\n#else\nin\n#endif\nnext\n", "", "in\nnext\n"},
+      {"#ifdef A\n#ifdef B\n#else\n#endif\n#else\nin\n#endif\n", "", "in\n"},
+      {"#ifdef A\n#ifndef B\nx\n#endif\nout\n#endif\nnext\n", "", "next\n"},
+      // #else while processing skips to the #endif at its level, past other #else lines.
+      {"#else\na\n#else\nb\n#ifdef Q\n#endif\nc\n#endif\nnext\n", "", "next\n"},
+      {"#else extra\nskipped\n#endif\nnext\n", "", "next\n"},
+      // Skipped text is not tokenised: a '#' in a comment still counts, quotes mean nothing.
+      {"#ifdef X\n/*\n#endif */\nnext\n", "", "next\n"},
+      {"#ifdef X\n\" #endif\nnext\n#endif\nin\n", "", "in\n"},
+      {"#ifdef X\n#ifdefined\n#endif\nnext\n", "", "next\n"},
+      {"#ifdef X\n\t \f#endif\nnext\n", "", "next\n"},
+      // A stray #endif is silent; a group still open at the end is reported.
+      {"#endif\n#endif\nnext\n", "", "next\n"},
+      {"#ifdef X\nnever closed\n", "t.c:3: eof in skipped #if(n)def/#else group\n", ""},
+      {"#ifndef X\nopen group processed\n", "", "open group processed\n"},
+  };
+  for (const auto &c : cases) check(c);
+}
+
+TEST(Directives, DefinedMacrosSelectGroupsAndUndefEndsThem) {
+  const DirectiveCase cases[] = {
+      {"#define X\n#ifdef X\nin\n#endif\n#ifndef X\nout\n#endif\n", "", "in\n"},
+      {"#define X\n#undef X junk\n#ifdef X\nout\n#endif\nnext\n", "", "next\n"},
+      {"#undef NEVER\nnext\n", "", "next\n"},
+      // A directive name defined as a macro is still the directive.
+      {"#define define 1\n#define Y 2\n#ifdef Y\nin\n#endif\n", "", "in\n"},
+  };
+  for (const auto &c : cases) check(c);
+}
+
+TEST(Directives, LongNamesAreCutAt497Characters) {
+  std::string n496(496, 'n'), n497(497, 'n'), n600(600, 'm');
+  check({("#define " + n496 + " 1\n#ifdef " + n496 + "\nin\n#endif\n").c_str(), "", "in\n"});
+  std::string msg497 = "t.c:1: symbol too large: " + n497 + "\n";
+  check({("#define " + n497 + " 1\n").c_str(), msg497.c_str(), ""});
+  EXPECT_EQ(form(n497.c_str(), 2), "\0001"s);
+  std::string cut = n600.substr(0, 497);
+  std::string msg600 = "t.c:1: symbol too large: " + cut + "\n";
+  check({("#define " + n600 + " 1\n").c_str(), msg600.c_str(), ""});
+  EXPECT_EQ(form(cut.c_str(), 2), "\0001"s);
+}
+
+struct FormCase {
+  const char *input;
+  const char *name;
+  std::string form;
+  const char *err;
+  const char *text;
+};
+
+TEST(Define, StoredFormsByteForByte) {
+  const FormCase cases[] = {
+      {"#define X\n", "X", "\0\0\0\0"s, "", ""},
+      {"#define N 10\n", "N",
+       "\0"
+       "10\0"s,
+       "", ""},
+      {"#define f(a,b) a+b\n", "f", "\3#a+#b\0\0"s, "", ""},
+      {"#define S(x) \"x\"\n", "S", "\2\"#a\"\0\0\0"s, "", ""},
+      {"#define g(x, ...) h(x, __VA_ARGS__)\n", "g", "\x83h(#a, #b)\0\0"s, "", ""},
+      {"#define P(a) #a\n", "P", "\2###a\0\0\0"s, "", ""},
+      {"#define f (a)\n", "f", "\0(a)\0\0\0\0"s, "", ""},
+      {"#define f() x\n", "f", "\1x\0\0"s, "", ""},
+      {"#define X \t  a  \n", "X", "\0a  \0\0\0\0"s, "", ""},
+      {"#define X\ta\n", "X", "\0a\0\0"s, "", ""},
+      {"#define X a/**/b\n", "X", "\0ab\0"s, "", ""},
+      {"#define X a/***/b\n", "X", "\0ab\0"s, "", ""},
+      {"#define X a // note\nnext\n", "X", "\0a \0\0\0\0"s, "", "next\n"},
+      {"#define X a \\\n  b\nnext\n", "X", "\0a   b\0\0"s, "", "next\n"},
+      {"#define X a \\\r\nb\n", "X", "\0a b\0\0\0\0"s, "", ""},
+      {"#define X a\\\rb\n", "X", "\0a\\b\0\0\0\0"s, "", ""},
+      {"#define X a\\b\n", "X", "\0a\\b\0\0\0\0"s, "", ""},
+      // Inside quotes a backslash before the newline does not continue the line.
+      {"#define S \"a\\\nb\n", "S", "\0\"a\\\0\0\0\0"s, "", "b\n"},
+      {"#define S \"a\\\\\nb\"\n", "S", "\0\"a\\b\"\0\0"s, "", ""},
+      {"#define S \"\\\"x\" x\n", "S", "\0\"\\\"x\" x\0"s, "", ""},
+      {"#define C(x) 'x'\n", "C", "\2'#a'\0\0\0"s, "", ""},
+      {"#define f(a,a) a\n", "f", "\3#a\0"s, "", ""},
+      {"#define H # x\n", "H", "\0# x\0\0\0\0"s, "", ""},
+      {"#define G() # x\n", "G", "\1## x\0\0\0"s, "", ""},
+      {"#define v(...) w(__VA_ARGS__)\n", "v", "\x82w(#a)\0\0\0"s, "", ""},
+      {"#define f(ab, b) ab b abc\n", "f", "\3#a #b abc\0\0"s, "", ""},
+      {"#define X a /* c\nd */ e\nnext\n", "X", "\0a \0"s, "t.c:2: comment and newline in define: X\n",
+       "d */ e\nnext\n"},
+      {"#define X abc", "X", "\0abc\0\0\0\0"s, "t.c:1: eof in a macro: X\n", ""},
+      {"#define X ab\\", "X", "\0ab\\\0\0\0\0"s, "t.c:1: eof in a macro: X\n", ""},
+      {"#define X a /* open", "X", "\0a \0"s, "t.c:1: eof in a macro: X\n", ""},
+      {"#define X 1\n#define X 1\n", "X",
+       "\0"
+       "1\0\0"s,
+       "t.c:2: macro redefined: X\n", ""},
+      {"#define f(.. ) x\nnext\n", "f", "\x82x\0\0"s, "t.c:1: bad dots in macro\n", "next\n"},
+  };
+  for (const auto &c : cases) {
+    feed(c.input);
+    std::string text;
+    Captured got = capture([&] { text = drive(); });
+    EXPECT_EQ(got.err, c.err) << c.input;
+    EXPECT_EQ(text, c.text) << c.input;
+    EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.input;
+  }
+}
+
+TEST(Define, ParameterCountAndNameLimits) {
+  std::string params, body;
+  for (int i = 0; i < 25; i++) {
+    params += std::string(i ? "," : "") + "p" + std::to_string(i);
+    body += " p" + std::to_string(i);
+  }
+  feed("#define M25(" + params + ") " + body + "\n");
+  Captured got = capture([] { drive(); });
+  EXPECT_EQ(got.err, "");
+  Sym *s = slookup("M25");
+  ASSERT_NE(s->macro, nullptr);
+  EXPECT_EQ(s->macro[0], 26);
+  EXPECT_EQ(std::string(s->macro + 1, 5), "#a #b");
+  EXPECT_EQ(std::string(s->macro + 72, 4), " #y\0"s);
+
+  feed("#define M26(" + params + ",p25) x\nnext\n");
+  std::string text;
+  got = capture([&] { text = drive(); });
+  EXPECT_EQ(got.err, "t.c:1: too many arguments in #define: M26\nt.c:1: syntax in #define: M26\n");
+  EXPECT_EQ(text, "next\n");
+  EXPECT_EQ(slookup("M26")->macro, nullptr);
+
+  // A body name longer than symb's first size grows it.
+  std::string longname(5000, 'q');
+  feed("#define L(a) " + longname + " a\n");
+  got = capture([] { drive(); });
+  EXPECT_EQ(got.err, "");
+  std::string want = "\2" + longname + " #a\0"s;
+  EXPECT_EQ(form("L", want.size()), want);
+}
+
+TEST(Define, BadParameterListsLeaveTheSymbolAndTheNextLine) {
+  const DirectiveCase cases[] = {
+      {"#define\nnext\n", "t.c:1: syntax in #define\n", "next\n"},
+      {"#define 1 x\nnext\n", "t.c:1: syntax in #define\n", "next\n"},
+      {"#define f(a,) x\nnext\n", "t.c:1: syntax in #define: f\n", "next\n"},
+      {"#define f(..., a) x\nnext\n", "t.c:1: syntax in #define: f\n", "next\n"},
+      {"#define f(a b) x\nnext\n", "t.c:1: syntax in #define: f\n", "next\n"},
+      {"#define f(a \\\n b) x\nnext\n", "t.c:1: syntax in #define: f\n", " b) x\nnext\n"},
+      {"#define f(a\nnext\n", "t.c:1: syntax in #define: f\n", "next\n"},
+      {"#define f(.\nnext\n", "t.c:1: bad dots in macro\nt.c:1: syntax in #define: f\n", "next\n"},
+      {"#define f(a,\nnext\n", "t.c:1: syntax in #define: f\n", "next\n"},
+  };
+  for (const auto &c : cases) {
+    check(c);
+    EXPECT_EQ(slookup("f")->macro, nullptr) << c.input;
+  }
+}
+
+TEST(Define, CommandLineForms) {
+  struct {
+    const char *text;
+    const char *name;
+    std::string form;
+  } cases[] = {
+      {"X", "X",
+       "\0"
+       "1\0"s},
+      {"X=abc", "X", "\0abc\0"s},
+      {"X=", "X", "\0\0"s},
+      {"f(x)=x", "f(x)", "\0x\0"s},
+      {"A=b=c", "A", "\0b=c\0"s},
+      {"=v", "", "\0v\0"s},
+  };
+  for (const auto &c : cases) {
+    feed("");
+    Captured got = capture([&] { dodefine(const_cast<char *>(c.text)); });
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.text;
+  }
+  // An earlier definition is replaced without a report.
+  feed("#define X 1\n");
+  Captured got = capture([] {
+    drive();
+    dodefine(const_cast<char *>("X=2"));
+  });
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(form("X", 3), "\0"
+                          "2\0"s);
+}
+
+struct ExpandCase {
+  const char *defs; // directives read first
+  const char *name;
+  std::string call; // input right after the name
+  std::string result;
+  std::string err;
+  std::string rest;
+};
+
+// Runs the directives of c.defs, expands c.name from the input that follows
+// into a buffer of size bytes, and checks the result, reports and leftovers.
+void check_expand(const ExpandCase &c, int32 size = kExpandSize) {
+  feed(std::string(c.defs) + c.call);
+  std::vector<char> b(size, 'Z');
+  std::string left;
+  Captured got = capture([&] {
+    int ch;
+    while ((ch = ccgetc()) == '#') domacro();
+    unget(ch);
+    macexpandn(slookup(c.name), b.data(), size);
+    left = rest();
+  });
+  std::string where = c.defs + c.call;
+  EXPECT_EQ(std::string(b.data()), c.result) << where;
+  EXPECT_EQ(got.err, c.err) << where;
+  EXPECT_EQ(left, c.rest) << where;
+}
+
+const char kF[] = "#define f(a,b) a+b\n";
+
+TEST(Expand, ArgumentGathering) {
+  const ExpandCase cases[] = {
+      {kF, "f", "(1, (2,3));", "1+ (2,3)", "", ";"},
+      {kF, "f", "  (x,y)z", "x+y", "", "z"},
+      {kF, "f", "(\")\", ',')", "\")\"+ ','", "", ""},
+      {kF, "f", "(\"a\\\"b,\", '\\'')", "\"a\\\"b,\"+ '\\''", "", ""},
+      {kF, "f", "(a /* , */, b)", "a  + b", "", ""},
+      {kF, "f", "(a /* x **/, b)", "a  + b", "", ""},
+      {kF, "f", "(a // c\n, b)", "a  + b", "", ""},
+      {kF, "f", "(a/b, c)", "a/b+ c", "", ""},
+      {kF, "f", "(1,\n2\n)", "1+ 2 ", "", ""},
+      {kF, "f", "((a,b),(c))", "(a,b)+(c)", "", ""},
+      {"#define one(x) [x]\n", "one", "( )", "[ ]", "", ""},
+      {"#define z() Z\n", "z", "()", "Z", "", ""},
+      {"#define v(...) w(__VA_ARGS__)\n", "v", "(a,b)", "w(a,b)", "", ""},
+      {"#define g(x, ...) h(x, __VA_ARGS__)\n", "g", "(1,)", "h(1, )", "", ""},
+      {"#define g(x, ...) h(x, __VA_ARGS__)\n", "g", "(1, 2, (3,4), 5)", "h(1,  2, (3,4), 5)", "", ""},
+      {"#define S(x) \"x\"\n", "S", "(hi)", "\"hi\"", "", ""},
+      {"#define P(a) #a\n", "P", "(x)", "#x", "", ""},
+      {"#define N 10\n", "N", "(1)", "10", "", "(1)"},
+      {"#define E\n", "E", "x", "", "", "x"},
+  };
+  for (const auto &c : cases) check_expand(c);
+}
+
+TEST(Expand, FailuresLeaveAnEmptyResult) {
+  const ExpandCase cases[] = {
+      {kF, "f", "(1)", "", "t.c:2: argument mismatch expanding: f\n", ""},
+      {kF, "f", "(1,2,3)x", "", "t.c:2: argument mismatch expanding: f\n", "3)x"},
+      {"#define one(x) [x]\n", "one", "()", "", "t.c:2: argument mismatch expanding: one\n", ""},
+      {"#define z() Z\n", "z", "( )", "", "t.c:2: argument mismatch expanding: z\n", ""},
+      {"#define v(...) w(__VA_ARGS__)\n", "v", "()", "", "t.c:2: argument mismatch expanding: v\n", ""},
+      {"#define g(x, ...) h(x, __VA_ARGS__)\n", "g", "(1)", "", "t.c:2: argument mismatch expanding: g\n",
+       ""},
+      {kF, "f", ";x", "", "t.c:2: syntax in macro expansion: f\n", "x"},
+      {kF, "f", "\n(1,2)", "", "t.c:3: syntax in macro expansion: f\n", "(1,2)"},
+      {kF, "f", "(\"a\nb\", 2)", "", "t.c:3: syntax in macro expansion: f\n", "b\", 2)"},
+      {kF, "f", "(1, 2", "", "t.c:2: too much text in macro expansion: f\n", ""},
+      {kF, "f", "(1, \"2", "", "t.c:2: too much text in macro expansion: f\n", ""},
+      {kF, "f", "(1, /* 2", "", "t.c:2: too much text in macro expansion: f\n", ""},
+  };
+  for (const auto &c : cases) check_expand(c);
+}
+
+TEST(Expand, ArgumentTextStopsAt1996Bytes) {
+  const char *one = "#define one(x) [x]\n";
+  std::string a1995(1995, 'a'), a1996(1996, 'a');
+  check_expand({one, "one", "(" + a1995 + ")", "[" + a1995 + "]", "", ""});
+  check_expand({one, "one", "(" + a1996 + ")", "", "t.c:2: too much text in macro expansion: one\n", ")"});
+  // The NUL that ends an argument counts: 997 + 1 + 997 bytes fit, 998 + 1 + 997 do not.
+  std::string a997(997, 'a'), a998(998, 'a'), b997(997, 'b');
+  check_expand({kF, "f", "(" + a997 + "," + b997 + ")", a997 + "+" + b997, "", ""});
+  check_expand(
+      {kF, "f", "(" + a998 + "," + b997 + ")", "", "t.c:2: too much text in macro expansion: f\n", ")"});
+  // Quoted text counts byte for byte, and the limit holds inside a constant.
+  std::string q(1994, 'q');
+  check_expand({one, "one", "(\"" + q + "\")", "", "t.c:2: too much text in macro expansion: one\n", ")"});
+}
+
+TEST(Expand, ResultIsBoundedByTheBuffer) {
+  const char *defs = "#define T(x) x x\n#define O abcdef\n";
+  check_expand({defs, "T", "(abc)", "abc abc", "", ""}, 8);
+  check_expand({defs, "T", "(abcd)", "", "t.c:3: macro expansion too long: T\n", ""}, 8);
+  check_expand({defs, "O", "", "abcdef", "", ""}, 7);
+  check_expand({defs, "O", "", "", "t.c:3: macro expansion too long: O\n", ""}, 6);
+}
+
+TEST(Traces, MacroTraces) {
+  feed("#define f(a, ...) a+__VA_ARGS__ /* c */\n#define N 1\nf(x, y)N");
+  debug['m'] = 1;
+  char b[kExpandSize];
+  Captured got = capture([&] {
+    int ch;
+    while ((ch = ccgetc()) == '#') domacro();
+    unget(ch);
+    getsym();
+    macexpand(slookup("f"), b);
+    macexpand(slookup("N"), b);
+    dodefine(const_cast<char *>("D"));
+    dodefine(const_cast<char *>("V=a b"));
+    macexpand(slookup("f"), b); // no '(' at the end: a failure prints nothing
+  });
+  EXPECT_EQ(got.out, "#define f #a+#b \n#define N 1\n#expand f x+ y \n#expand N 1\n"
+                     "#define (-D) D 1\n#define (-D) V a b\n");
+  EXPECT_EQ(got.err, "t.c:3: syntax in macro expansion: f\n");
+}
+
+TEST(Traces, LineHistoryTraces) {
+  feed("#line 20 \"x.c\"\n#line 30 \"x.c\"\n#line 5\n#pragma lib \"l.a\"\n");
+  debug['f'] = 1;
+  Captured got = capture([] {
+    lineno = 11;
+    drive();
+  });
+  EXPECT_EQ(got.out, "  12: x.c (#line 20)\n  14: <noname> (#line 5)\n  15: <pop>\n");
+  EXPECT_EQ(got.err, "");
+}
+
+struct HistRow {
+  const char *name;
+  int32 line;
+  int32 offset;
+};
+
+std::vector<HistRow> history() {
+  std::vector<HistRow> rows;
+  for (Hist *h = hist; h != nullptr; h = h->link)
+    rows.push_back({h->name ? h->name : "(pop)", h->line, h->offset});
+  return rows;
+}
+
+bool operator==(const HistRow &a, const HistRow &b) {
+  return strcmp(a.name, b.name) == 0 && a.line == b.line && a.offset == b.offset;
+}
+
+void PrintTo(const HistRow &r, std::ostream *os) {
+  *os << "{" << r.name << ", " << r.line << ", " << r.offset << "}";
+}
+
+TEST(Line, RecordsRenumberingInTheHistory) {
+  struct {
+    const char *input;
+    std::vector<HistRow> hist;
+  } cases[] = {
+      {"#line 20\n", {{"t.c", 1, 0}, {"<noname>", 2, 20}, {"(pop)", 2, 0}}},
+      {"#line 20 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"(pop)", 2, 0}}},
+      {"#line 20 \"x.c\" // c\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"(pop)", 2, 0}}},
+      {"#line 0 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 0}, {"(pop)", 2, 0}}},
+      {"#line 20 \"x.c\"\n\n#line 30 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 4, 30}, {"(pop)", 4, 0}}},
+      {"#line 20 \"x.c\"\n#line 30 \"y.c\"\n",
+       {{"t.c", 1, 0}, {"x.c", 2, 20}, {"y.c", 3, 30}, {"(pop)", 3, 0}}},
+      {"#line 4294967297\n", {{"t.c", 1, 0}, {"<noname>", 2, 1}, {"(pop)", 2, 0}}},
+      {"#pragma lib \"a.a\"\n#pragma lib <b.a> /* c */\n",
+       {{"t.c", 1, 0}, {"a.a", 2, -1}, {"b.a", 3, -1}, {"(pop)", 3, 0}}},
+  };
+  for (const auto &c : cases) {
+    feed(c.input);
+    Captured got = capture([] { drive(); });
+    EXPECT_EQ(got.err, "") << c.input;
+    EXPECT_EQ(history(), c.hist) << c.input;
+  }
+}
+
+TEST(Line, BadLinesDiscardOnlyThemselves) {
+  std::string n497(497, 'n'), n498(498, 'n');
+  const DirectiveCase cases[] = {
+      {"#line\nnext\n", "t.c:1: syntax in #line\n", "next\n"},
+      {"#line x\nnext\n", "t.c:1: syntax in #line\n", "next\n"},
+      {"#line 10 x.c\nnext\n", "t.c:1: syntax in #line\n", "next\n"},
+      {"#line 10 \"x.c\nnext\n", "t.c:1: syntax in #line\n", "next\n"},
+      {"#line 10 \"x.c\" junk\nnext\n", "t.c:1: syntax in #line\n", "next\n"},
+      {"#line 10 \"x.c\"", "t.c:1: syntax in #line\n", ""},
+  };
+  for (const auto &c : cases) {
+    check(c);
+    EXPECT_EQ(history().size(), 2u) << c.input; // t.c entered and left
+  }
+  check({("#line 1 \"" + n498 + "\"\nnext\n").c_str(), "t.c:1: #line name too long\n", "next\n"});
+  EXPECT_EQ(history().size(), 2u);
+  check({("#line 1 \"" + n497 + "\"\nnext\n").c_str(), "", "next\n"});
+  EXPECT_EQ(history().size(), 3u);
+}
+
+TEST(Pragma, KeywordsReachTheirHandlers) {
+  struct {
+    const char *input;
+    const char *seen;
+    const char *text;
+  } cases[] = {
+      {"#pragma pack on\nnext\n", "pack", " on"},
+      {"#pragma fpround x y\nnext\n", "fpround", " x y"},
+      {"#pragma textflag 7\nnext\n", "textflag", " 7"},
+      {"#pragma dataflag\nnext\n", "dataflag", ""},
+      {"#pragma varargck argpos f 1\nnext\n", "varargck", " argpos f 1"},
+      {"#pragma incomplete T\nnext\n", "incomplete", " T"},
+      {"#pragma dynimport a b \"c\"\nnext\n", "dynimport", " a b \"c\""},
+      {"#pragma dynexport a\nnext\n", "dynexport", " a"},
+      {"#pragma once\nnext\n", nullptr, nullptr},
+      {"#pragma libx \"a\"\nnext\n", nullptr, nullptr},
+      {"#pragma\nnext\n", nullptr, nullptr},
+      {"#pragma 1 2\nnext\n", nullptr, nullptr},
+  };
+  for (const auto &c : cases) {
+    pragseen = nullptr;
+    pragtext = nullptr;
+    check({c.input, "", "next\n"});
+    EXPECT_EQ(history().size(), 2u) << c.input;
+    if (c.seen == nullptr) {
+      EXPECT_EQ(pragseen, nullptr) << c.input;
+      continue;
+    }
+    ASSERT_NE(pragseen, nullptr) << c.input;
+    EXPECT_STREQ(pragseen, c.seen);
+    EXPECT_STREQ(pragtext, c.text);
+  }
+}
+
+TEST(Pragma, BadLibLines) {
+  std::string n498(498, 'n');
+  const DirectiveCase cases[] = {
+      {"#pragma lib libc.a\nnext\n", "t.c:1: syntax in #pragma lib\n", "next\n"},
+      {"#pragma lib \"libc.a\nnext\n", "t.c:1: syntax in #pragma lib\n", "next\n"},
+      {"#pragma lib <libc.a\" x\nnext\n", "t.c:1: syntax in #pragma lib\n", "next\n"},
+      {"#pragma lib \"libc.a\" x\nnext\n", "t.c:1: syntax in #pragma lib\n", "next\n"},
+  };
+  for (const auto &c : cases) {
+    check(c);
+    EXPECT_EQ(history().size(), 2u) << c.input;
+  }
+  check({("#pragma lib \"" + n498 + "\"\nnext\n").c_str(), "t.c:1: #pragma lib name too long\n", "next\n"});
+  EXPECT_EQ(history().size(), 2u);
+}
+
+// A directory tree under a fresh temporary directory.
+class IncludeTree : public testing::Test {
+protected:
+  std::string root;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/cc-include-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    for (const char *d : {"/src", "/src/dir", "/usr", "/usr/inc", "/third"}) mkdir((root + d).c_str(), 0755);
+    put("/src/dir/a.h", "src a\n");
+    put("/usr/inc/a.h", "usr a\n");
+    put("/usr/inc/b.h", "usr b\n");
+    put("/third/c.h", "third c\n");
+    put("/src/dir/a>b", "odd name\n");
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + root + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  void put(const std::string &path, const std::string &text) {
+    int f = open((root + path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(write(f, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(f);
+  }
+  // Reads input with the include list dirs (made absolute under root unless marked '=').
+  std::string run(const std::string &input, std::vector<std::string> dirs, std::string *err = nullptr) {
+    static std::vector<std::string> keep;
+    feed(input);
+    keep.clear();
+    for (auto &d : dirs) keep.push_back(d[0] == '=' ? d.substr(1) : root + d);
+    for (auto &d : keep) addinclude(d.data());
+    opened.clear();
+    std::string text;
+    Captured got = capture([&] { text = drive(); });
+    if (err) *err = got.err;
+    return text;
+  }
+};
+
+TEST_F(IncludeTree, SearchesTheListInOrder) {
+  std::vector<std::string> dirs = {"/src/dir", "/usr/inc", "/third"};
+  std::string err;
+  EXPECT_EQ(run("#include \"a.h\"\nnext\n", dirs, &err), "src a\nnext\n");
+  EXPECT_EQ(opened, std::vector<std::string>{root + "/src/dir/a.h"});
+  // The <> form never searches index 0.
+  EXPECT_EQ(run("#include <a.h>\nnext\n", dirs, &err), "usr a\nnext\n");
+  EXPECT_EQ(opened, std::vector<std::string>{root + "/usr/inc/a.h"});
+  EXPECT_EQ(run("#include \"c.h\" // found last\nnext\n", dirs, &err), "third c\nnext\n");
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{root + "/src/dir/c.h", root + "/usr/inc/c.h", root + "/third/c.h"}));
+  EXPECT_EQ(run("#include \"a>b\"\n", dirs, &err), "odd name\n");
+  EXPECT_EQ(err, "");
+  // An included file's own directory is not searched: only the list counts.
+  put("/third/d.h", "#include \"b.h\"\n");
+  EXPECT_EQ(run("#include <d.h>\nnext\n", dirs, &err), "usr b\nnext\n");
+}
+
+TEST_F(IncludeTree, NamesAsWrittenAndFailures) {
+  std::string err;
+  // A directory "." tries the name as written; "./" is just a prefix.
+  run("#include \"none.h\"\n", {"=.", "=./", "=/abs"}, &err);
+  EXPECT_EQ(opened, (std::vector<std::string>{"none.h", ".//none.h", "/abs/none.h"}));
+  EXPECT_EQ(err, "t.c:2: cannot open none.h: No such file or directory\n");
+  // An absolute name is appended like any other; newfile gets it as written.
+  run("#include \"/abs/x.h\"\nnext\n", {"/src/dir", "/usr/inc"}, &err);
+  EXPECT_EQ(opened, (std::vector<std::string>{root + "/src/dir//abs/x.h", root + "/usr/inc//abs/x.h"}));
+  EXPECT_EQ(err, "t.c:2: cannot open /abs/x.h: No such file or directory\n");
+  // Nothing is tried with an empty list, nor by <> with a single entry.
+  run("#include \"none.h\"\nnext\n", {}, &err);
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(err, "t.c:2: cannot open none.h: No such file or directory\n");
+  run("#include <none.h>\nnext\n", {"/usr/inc"}, &err);
+  EXPECT_TRUE(opened.empty());
+  // A directory is not a file: the search goes on past it.
+  put("/third/inc", "third inc\n");
+  EXPECT_EQ(run("#include \"inc\"\nnext\n", {"/usr", "/third"}, &err), "third inc\nnext\n");
+  EXPECT_EQ(err, "");
+}
+
+TEST_F(IncludeTree, SyntaxAndLongNames) {
+  std::vector<std::string> dirs = {"/src/dir"};
+  const struct {
+    std::string input;
+    std::string err;
+    std::string text;
+  } cases[] = {
+      {"#include a.h\nnext\n", "t.c:1: syntax in #include\n", "next\n"},
+      {"#include\nnext\n", "t.c:1: syntax in #include\n", "next\n"},
+      {"#include \"a.h\nnext\n", "t.c:1: syntax in #include\n", "next\n"},
+      {"#include <a.h\" x\nnext\n", "t.c:1: syntax in #include\n", "next\n"},
+      {"#include \"a.h\" x\nnext\n", "t.c:1: syntax in #include\n", "next\n"},
+      {"#include \"a.h", "t.c:1: syntax in #include\n", ""},
+      {"#include \"" + std::string(200, 'x') + "\" \nnext\n", "t.c:1: #include name too long\n", "next\n"},
+      {"#include \"" + std::string(199, 'x') + "\"\nnext\n",
+       "t.c:2: cannot open " + std::string(199, 'x') + ": No such file or directory\n", "next\n"},
+  };
+  for (const auto &c : cases) {
+    std::string err;
+    EXPECT_EQ(run(c.input, dirs, &err), c.text) << c.input;
+    EXPECT_EQ(err, c.err) << c.input;
+  }
+}
+
+TEST_F(IncludeTree, NestingIsBounded) {
+  put("/src/dir/self.h", "x\n#include \"self.h\"\n");
+  std::string err;
+  std::string text = run("#include \"self.h\"\nnext\n", {"/src/dir"}, &err);
+  std::string expect;
+  for (int i = 0; i < kMaxFiles - 1; i++) expect += "x\n";
+  EXPECT_EQ(text, expect + "next\n");
+  EXPECT_NE(err.find("#include nested too deeply: " + root + "/src/dir/self.h\n"), std::string::npos) << err;
+  EXPECT_EQ(nerrors, 1);
+}
+
+} // namespace

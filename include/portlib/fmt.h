@@ -86,6 +86,7 @@ int fmtstrinit(Fmt *f);
 char *fmtstrflush(Fmt *f);
 /* Discard sink: a rune sink of 32 Runes whose flush always fails; always 0. */
 int fmtnullinit(Fmt *f);
+/* The discard sink's flush: empties the window, restarts nfmt at 0 and fails (0). */
 int __fmtnullflush(Fmt *f);
 
 /* ---- Engine ---- */

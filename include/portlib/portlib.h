@@ -63,6 +63,13 @@ typedef struct Qid {
  * File status. A record from dirfstat is one heap block, texts included:
  * release it with one free. Integer fields with every bit set and empty
  * texts mean "no change" to dirfwstat and dirwstat (see nulldir).
+ * dirfstat fills: type 0; dev the low 32 bits of the device number;
+ * qid.path the inode, qid.vers the modification time, qid.type 0x80 for a
+ * directory; mode the permission bits (0777) plus 0x80000000 for a
+ * directory; atime, mtime, length from the status; name the descriptor
+ * number ("3", the last element of /dev/fd/3); uid and gid the account and
+ * group names, or their decimal numbers when there is no entry; muid and
+ * muidnum the owner again (Linux records no last modifier); ext "".
  */
 typedef struct Dir {
   ushort type;
@@ -82,7 +89,7 @@ typedef struct Dir {
   char *ext;
 } Dir;
 
-/* Fills d with the no-change pattern. */
+/* Fills d with the no-change pattern; ext, too, points at an empty text. */
 void nulldir(Dir *d);
 /* Status of an open descriptor as a new heap record, or null. */
 Dir *dirfstat(int fd);

@@ -85,17 +85,18 @@ public:
   }
 
   long long integer() {
-    static const long long special[] = {0, 1, -1, 7, 8, 9, 10, 15, 16, 255, 256, 65535, 65536,
-                                        INT_MAX, INT_MIN, UINT_MAX, LLONG_MAX, LLONG_MIN};
+    static const long long special[] = {0,     1,       -1,      7,        8,         9,
+                                        10,    15,      16,      255,      256,       65535,
+                                        65536, INT_MAX, INT_MIN, UINT_MAX, LLONG_MAX, LLONG_MIN};
     if (coin(30)) return special[pick(0, sizeof special / sizeof special[0] - 1)];
     long long v = static_cast<long long>(rng_() << 32 | rng_());
     return v >> pick(0, 63);
   }
 
   double floating() {
-    static const double special[] = {0.0, -0.0, 1.0, -1.0, 0.5, 0.05, 9.5, 99.5, 1e-5, 1e-4, 123456789.0,
-                                     DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, 2e25, 0.1, 1.0 / 3, 2.5, 3.5, 999999.5,
-                                     HUGE_VAL, -HUGE_VAL, NAN};
+    static const double special[] = {0.0,  -0.0,    1.0,         -1.0,    0.5,      0.05,     9.5,       99.5,
+                                     1e-5, 1e-4,    123456789.0, DBL_MAX, -DBL_MAX, DBL_MIN,  5e-324,    2e25,
+                                     0.1,  1.0 / 3, 2.5,         3.5,     999999.5, HUGE_VAL, -HUGE_VAL, NAN};
     if (coin(25)) return special[pick(0, sizeof special / sizeof special[0] - 1)];
     double m = std::uniform_real_distribution<double>(-10, 10)(rng_);
     return std::ldexp(m, pick(-1074, 1020));

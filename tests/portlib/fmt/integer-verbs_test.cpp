@@ -1,0 +1,121 @@
+// Integer verbs: sizes, radix prefixes, digit grouping by the record's
+// locale and in fours for x X b, and grouping combined with zero padding.
+#include "format-capture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+using zk::test::CaptureSink;
+using zk::test::sfmt;
+
+TEST(IntegerVerbs, SizesPrefixesAndPointers) {
+  EXPECT_EQ(sfmt("%hhd %hhu %hd %hu", 255, 257, 65535, 65537), "-1 1 -1 1");
+  EXPECT_EQ(sfmt("%lld %llu %llx", LLONG_MIN, ULLONG_MAX, 0x123456789abcdefULL),
+            "-9223372036854775808 18446744073709551615 123456789abcdef");
+  EXPECT_EQ(sfmt("%ld %lu %zu %jd", -5L, 7UL, sizeof(int), static_cast<intmax_t>(INT64_MIN)),
+            "-5 7 4 -9223372036854775808");
+  EXPECT_EQ(sfmt("%b %#b %#B|%.0b|%08b", 5, 5, 0, 3), "101 0b101 %#B||00000011");
+  EXPECT_EQ(sfmt("%p %p %8p", reinterpret_cast<void *>(0x1234), nullptr, reinterpret_cast<void *>(0xff)),
+            "0x1234 0x0     0xff");
+}
+
+struct GroupCase {
+  const char *fmt;
+  long long value;
+  const char *want;
+};
+
+TEST(IntegerVerbs, GroupsDigitsAndPadsWithoutLeadingSeparator) {
+  const GroupCase cases[] = {
+      {"%'lld", 0, "0"},
+      {"%'lld", 999, "999"},
+      {"%'lld", 1234567, "1,234,567"},
+      {"%'lld", -1234567, "-1,234,567"},
+      {"%'lld", LLONG_MIN, "-9,223,372,036,854,775,808"},
+      {"%'llu", -1, "18,446,744,073,709,551,615"},
+      {"%'llo", 01234567, "1,234,567"},
+      {"%'.6lld", 1234, "001,234"},    // precision zeros are grouped
+      {"%'10lld", 1234, "     1,234"}, // blanks are never grouped
+      {"%'-10lld|", 1234, "1,234     |"},
+      {"%'+lld", 1234, "+1,234"},
+      {"%'07lld", 1234, "001,234"},  // zeros fill the width, grouped
+      {"%'08lld", 1234, " 001,234"}, // the one column left would be a separator: blank
+      {"%'09lld", 1234, "0,001,234"},
+      {"%'010lld", -1234, "-0,001,234"}, // the sign takes a column
+      {"%'011lld", -1234, "-00,001,234"},
+      {"%'013lld", -1234, " -000,001,234"}, // blanks go before the sign
+      {"%'llx", 0x12345, "1,2345"},         // x X b: groups of four
+      {"%'llX", 0xABCDEF12, "ABCD,EF12"},
+      {"%'#llx", 0x12345, "0x1,2345"},
+      {"%'08llx", 0x12345, "001,2345"},
+      {"%'010llx", 0x12345, " 0001,2345"},
+      {"%'#011llx", 0x12345, "0x0001,2345"},
+      {"%'llb", 0x35, "11,0101"},
+      {"%'030lld", 1, "00,000,000,000,000,000,000,001"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(sfmt(c.fmt, c.value), c.want) << c.fmt;
+}
+
+struct LocaleCase {
+  const char *thousands;
+  const char *grouping;
+  const char *fmt;
+  int value;
+  const char *want;
+};
+
+TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
+  const LocaleCase cases[] = {
+      {".", "\3\2", "%'d", 1234567, "12.34.567"}, // the last size repeats
+      {".", "\1", "%'d", 1234, "1.2.3.4"},
+      {".", "\2\x7f", "%'d", 1234567, "12345.67"}, // 127: no further groups
+      {".", "", "%'d", 1234567, "1234567"},        // no sizes at all
+      {".", "\xff", "%'d", 1234567, "1234567"},
+      {"", "\3", "%'012d", 1234567, "000001234567"}, // an empty separator groups nothing
+      {"\xe2\x80\x89", "\3", "%'10d", 1234567,
+       " 1\xe2\x80\x89"
+       "234\xe2\x80\x89"
+       "567"}, // width in runes
+      {"\xe2\x80\x89", "\3", "%'010d", 1234,
+       "00\xe2\x80\x89"
+       "001\xe2\x80\x89"
+       "234"},
+      {"'", "\3", "%'x", 0x123456, "12'3456"}, // fours keep the record's separator
+  };
+  for (const auto &c : cases) {
+    CaptureSink<char> s(5, nullptr, const_cast<char *>(c.thousands), const_cast<char *>(c.grouping));
+    int rc;
+    std::string got = s.format(&rc, c.fmt, c.value);
+    EXPECT_EQ(got, c.want) << c.fmt << " grouping " << testing::PrintToString(std::string(c.grouping));
+    EXPECT_EQ(rc, static_cast<int>(got.size()));
+  }
+}
+
+TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {
+  // Past the digits the grouper looks at one by one, the last group size
+  // keeps repeating.
+  std::string got = sfmt("%'01499d", 7);
+  ASSERT_EQ(got.size(), 1499u);
+  EXPECT_EQ(got.substr(got.size() - 7), "000,007");
+  for (size_t i = 0; i < got.size(); i++) {
+    size_t from_right = got.size() - 1 - i;
+    ASSERT_EQ(got[i], from_right % 4 == 3 ? ',' : '0') << i;
+    if (i == got.size() - 2) break;
+  }
+  // One column more would start with a separator: it stays blank.
+  EXPECT_EQ(sfmt("%'01500d", 7), " " + got);
+}
+
+TEST(IntegerVerbs, WritesRunesIntoARuneSink) {
+  CaptureSink<Rune> s(3);
+  int rc;
+  std::u32string got = s.format(&rc, "%'d|%-5x|%#o", -1234567, 255, 8);
+  EXPECT_EQ(got, U"-1,234,567|ff   |010");
+  EXPECT_EQ(rc, static_cast<int>(got.size()));
+}
+
+} // namespace

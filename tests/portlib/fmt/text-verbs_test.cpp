@@ -1,0 +1,78 @@
+// Text verbs: s and S count runes for widths and precisions, c is one byte
+// as in C, C is one rune; the same output reaches rune sinks as Runes.
+#include "format-capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using zk::test::CaptureSink;
+using zk::test::sfmt;
+
+struct TextCase {
+  const char *fmt;
+  const char *arg;
+  const char *want;
+};
+
+TEST(TextVerbs, StringWidthsAndPrecisionsCountRunes) {
+  const TextCase cases[] = {
+      {"[%5s]", "\xc3\xa9", "[    \xc3\xa9]"},
+      {"[%-4s]", "\xe6\x97\xa5\xe6\x9c\xac", "[\xe6\x97\xa5\xe6\x9c\xac  ]"},
+      {"[%.1s]", "\xe6\x97\xa5\xe6\x9c\xac", "[\xe6\x97\xa5]"},
+      {"[%3.2s]", "a\xc3\xa9z", "[ a\xc3\xa9]"},
+      {"[%.0s]", "abc", "[]"},
+      {"[%05s]", "ab", "[   ab]"}, // blanks, as C pads strings
+      {"[%s]", nullptr, "[<nil>]"},
+      {"[%.3s]",
+       "\xff\xfe"
+       "abc",
+       "[\xff\xfe"
+       "a]"}, // an invalid byte is one character, passed through
+  };
+  for (const auto &c : cases) EXPECT_EQ(sfmt(c.fmt, c.arg), c.want) << c.fmt;
+}
+
+TEST(TextVerbs, PrecisionStopsReadingAnUnterminatedArray) {
+  const char letters[3] = {'a', 'b', 'c'};
+  EXPECT_EQ(sfmt("%.3s|%.2s", letters, letters), "abc|ab");
+}
+
+TEST(TextVerbs, CharactersAndRunes) {
+  EXPECT_EQ(sfmt("%c|%3c|%-3c|", 'x', 0x1E9, 'y'), "x|  \xe9|y  |"); // c keeps the low byte
+  EXPECT_EQ(sfmt("%C|%3C|%C|%C", 0xE9, 0x263A, 0x110000, 0xD800),
+            "\xc3\xa9|  \xe2\x98\xba|\xef\xbf\xbd|\xef\xbf\xbd");
+  const Rune runes[] = {0x65E5, 0x672C, 'x', 0};
+  EXPECT_EQ(sfmt("%S|%.1S|%-4S|%S", runes, runes, runes, static_cast<Rune *>(nullptr)),
+            "\xe6\x97\xa5\xe6\x9c\xacx|\xe6\x97\xa5|\xe6\x97\xa5\xe6\x9c\xacx |<nil>");
+  EXPECT_EQ(sfmt("100%% %5%|"), "100% %|");
+}
+
+TEST(TextVerbs, RuneSinkTakesDecodedText) {
+  CaptureSink<Rune> s(3);
+  const Rune runes[] = {0x1F600, 'a', 0};
+  int rc;
+  std::u32string got = s.format(&rc, "\xc3\xa9[%3s|%c|%C|%S|%.1s]", "\xe6\x97\xa5", 0xE9, 0x263A, runes,
+                                "\xff"
+                                "b");
+  EXPECT_EQ(got, U"\u00e9[  \u65e5|\u00e9|\u263a|\U0001F600a|\ufffd]");
+  EXPECT_EQ(rc, static_cast<int>(got.size()));
+}
+
+TEST(TextVerbs, BoundedOutputNeverEndsInsideACharacter) {
+  char buf[8];
+  // Window of 5 bytes: "ab" and the 3 bytes of U+65E5 fit, U+672C does not.
+  EXPECT_EQ(snprint(buf, 6, "ab%s", "\xe6\x97\xa5\xe6\x9c\xac"), 5);
+  EXPECT_STREQ(buf, "ab\xe6\x97\xa5");
+  EXPECT_EQ(snprint(buf, 5, "ab%s", "\xe6\x97\xa5"), 2);
+  EXPECT_STREQ(buf, "ab");
+  EXPECT_EQ(snprint(buf, 4,
+                    "a\xe6\x97\xa5"
+                    "b"),
+            1); // literal text too
+  EXPECT_STREQ(buf, "a");
+  EXPECT_EQ(snprint(buf, 4, "%C%C", 0xE9, 0xE9), 2);
+  EXPECT_STREQ(buf, "\xc3\xa9");
+}
+
+} // namespace

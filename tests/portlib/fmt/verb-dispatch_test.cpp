@@ -1,0 +1,133 @@
+// Verb dispatch: positional arguments of mixed widths, widths and precisions
+// from arguments, installed verbs, unknown verbs and Rune format strings.
+#include "format-capture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+namespace {
+
+using zk::test::CaptureSink;
+using zk::test::sfmt;
+
+TEST(VerbDispatch, PositionalArgumentsOfEveryWidth) {
+  EXPECT_EQ(sfmt("%3$d %4$06d %2$d %1$d", 444, 333, 111, 222), "111 000222 333 444");
+  // The width of argument 4 comes from argument 5; the 0 after it still asks
+  // for zero padding, the 6 does not replace the width.
+  EXPECT_EQ(sfmt("%3$d %4$*5$06d %2$d %1$d", 444, 333, 111, 222, 20), "111 00000000000000000222 333 444");
+  EXPECT_EQ(sfmt("%3$hd %4$*5$06d %2$d %1$d", 444, 333, 111, 222, 20), "111 00000000000000000222 333 444");
+  EXPECT_EQ(sfmt("%3$lld %4$*5$06d %2$d %1$d", 444, 333, 111LL, 222, 20), "111 00000000000000000222 333 444");
+  EXPECT_EQ(sfmt("%4$*5$d|%4$-*5$d|", 0, 0, 0, 7, 3), "  7|7  |");
+  // Each argument found by the types of those before it, whatever their order.
+  const Rune runes[] = {'R', 0};
+  EXPECT_EQ(sfmt("%6$S %5$C %4$c %3$lld %2$.2f %1$s %7$*8$.*9$f", "str", 2.5, -1LL << 40, 'c', 0x263A, runes,
+                 3.14159, 8, 3),
+            "R \xe2\x98\xba c -1099511627776 2.50 str    3.142");
+  EXPECT_EQ(sfmt("%2$ld %1$p", reinterpret_cast<void *>(0x10), -3L), "-3 0x10");
+}
+
+TEST(VerbDispatch, PositionalStateDoesNotOutliveACall) {
+  EXPECT_EQ(sfmt("%2$lld %1$d", 1, 2LL), "2 1");
+  // Had the types of the call above survived, argument 2 would be taken as
+  // 64 bits here.
+  EXPECT_EQ(sfmt("%2$d %1$f %3$d", 0.5, 7, 9), "7 0.500000 9");
+  EXPECT_EQ(sfmt("%d %d", 5, 6), "5 6");
+}
+
+TEST(VerbDispatch, WidthsAndPrecisionsFromArguments) {
+  EXPECT_EQ(sfmt("[%*d][%-*d][%*d][%.*d][%.*f]", 4, 1, 3, 2, -3, 3, 3, 5, -1, 0.5),
+            "[   1][2  ][3  ][005][0.500000]");
+  EXPECT_EQ(sfmt("[%*d]", INT_MIN, 1).size(), 2047u); // cut by the buffer, without overflow
+  // Literal digits that overflow saturate instead of wrapping.
+  char buf[16];
+  EXPECT_EQ(snprint(buf, sizeof buf, "%99999999999d", 1), 15);
+  // Digits after a width from '*' never replace it.
+  EXPECT_EQ(sfmt("[%*05d][%*5d]", 3, 1, 2, 1), "[001][ 1]");
+}
+
+TEST(VerbDispatch, UnknownVerbsAndATrailingPercentStandAsWritten) {
+  EXPECT_EQ(sfmt("a%-5.2yb|%\xe2\x98\xba|%"), "a%-5.2yb|%\xe2\x98\xba|%");
+  EXPECT_EQ(sfmt("%ll"), "%ll");
+}
+
+int seen_width, seen_prec;
+ulong seen_flags;
+Rune seen_verb;
+
+// Prints its int argument in brackets and records what it found.
+int bracket_verb(Fmt *f) {
+  seen_width = f->width;
+  seen_prec = f->prec;
+  seen_flags = f->flags;
+  seen_verb = f->r;
+  int v = va_arg(f->args, int);
+  return fmtprint(f, "[%d]", v);
+}
+
+int failing_verb(Fmt *f) {
+  (void)va_arg(f->args, int);
+  return -1;
+}
+
+TEST(VerbDispatch, InstalledVerbs) {
+  ASSERT_EQ(fmtinstall(0x263A, bracket_verb), 0);
+  ASSERT_EQ(fmtinstall('k', bracket_verb), 0);
+  EXPECT_EQ(sfmt("%-7.3\xe2\x98\xba %d", 42, 5), "[42] 5");
+  EXPECT_EQ(seen_verb, 0x263Au);
+  EXPECT_EQ(seen_width, 7);
+  EXPECT_EQ(seen_prec, 3);
+  EXPECT_EQ(seen_flags & (FmtLeft | FmtWidth | FmtPrec), static_cast<ulong>(FmtLeft | FmtWidth | FmtPrec));
+  EXPECT_EQ(sfmt("%2$k %1$k", 1, 2), "[2] [1]");
+
+  // A handler's failure fails the formatting call.
+  ASSERT_EQ(fmtinstall('k', failing_verb), 0);
+  CaptureSink<char> s;
+  int rc;
+  EXPECT_EQ(s.format(&rc, "ab%kcd", 1), "ab");
+  EXPECT_EQ(rc, -1);
+
+  for (int c : {0, -1, 0x110000, int{'-'}, int{'0'}, int{'7'}, int{'.'}, int{'*'}, int{'l'}, int{'$'}})
+    EXPECT_EQ(fmtinstall(c, bracket_verb), -1) << c;
+  EXPECT_EQ(fmtinstall('k', nullptr), -1);
+}
+
+TEST(VerbDispatch, PositionalArgumentsOutOfRangeFail) {
+  CaptureSink<char> s;
+  int rc;
+  s.format(&rc, "%129$d", 1);
+  EXPECT_EQ(rc, -1);
+  s.format(&rc, "%0$d", 1);
+  EXPECT_EQ(rc, -1);
+  s.format(&rc, "%1$*0$d", 1);
+  EXPECT_EQ(rc, -1);
+}
+
+// Calls __fmtdispatch directly on fmt (just past a '%') with args.
+const void *dispatch(Fmt *f, const void *fmt, int isrunes, ...) {
+  va_list ap;
+  va_start(ap, isrunes);
+  va_copy(f->args, ap);
+  const void *end = __fmtdispatch(f, fmt, isrunes);
+  va_end(f->args);
+  va_end(ap);
+  return end;
+}
+
+TEST(VerbDispatch, DispatchesFromRuneAndUtf8Formats) {
+  CaptureSink<char> s;
+  const Rune fmt[] = {'%', '5', 'd', '|', 0};
+  EXPECT_EQ(dispatch(&s.f, fmt + 1, 1, 42), fmt + 3);
+  const Rune pos[] = {'%', '2', '$', 'd', 0};
+  EXPECT_EQ(dispatch(&s.f, pos + 1, 1, 1, 2), pos + 4);
+  const char *text = "%-3s!";
+  EXPECT_EQ(dispatch(&s.f, text + 1, 0, "x"), text + 4);
+  const Rune bare[] = {'%', 0};
+  EXPECT_EQ(dispatch(&s.f, bare + 1, 1), bare + 1); // never past the end
+  CaptureSink<char>::flush(&s.f);
+  EXPECT_EQ(s.out, "   422x  %");
+  EXPECT_EQ(s.f.nfmt, 10);
+}
+
+} // namespace

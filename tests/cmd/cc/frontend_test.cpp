@@ -1,0 +1,113 @@
+// Compiler front end: character input and its line count, the input stack,
+// the arena, symb, and error positions from the line history.
+#include "cc_test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace cctest;
+
+namespace {
+
+TEST(Input, NewlinesAreCountedOncePushedBackOrNot) {
+  feed("a \t\nb");
+  EXPECT_EQ(lineno, 1);
+  EXPECT_EQ(getnsc(), 'a');
+  EXPECT_EQ(getnsc(), '\n');
+  EXPECT_EQ(lineno, 2);
+  unget('\n');
+  EXPECT_EQ(lineno, 1);
+  EXPECT_EQ(ccgetc(), '\n');
+  EXPECT_EQ(lineno, 2);
+  EXPECT_EQ(ccgetc(), 'b');
+  EXPECT_LT(ccgetc(), 0);
+  unget(-1);
+  EXPECT_LT(ccgetc(), 0);
+  EXPECT_LT(ccgetc(), 0);
+  EXPECT_EQ(lineno, 2);
+}
+
+TEST(Input, TextLevelsStackAndOnlyNamedOnesCountLines) {
+  static char inner[] = "x\ny";
+  feed("a\nb\n");
+  EXPECT_EQ(ccgetc(), 'a');
+  newio();
+  pushio();
+  newtext(nullptr, inner, 3); // text the lexer pushes back repeats counted lines
+  EXPECT_EQ(rest(), "x\ny\nb\n");
+  EXPECT_EQ(lineno, 3);
+  EXPECT_EQ(iostack, nullptr);
+}
+
+TEST(Input, FilesAreReadAcrossBufferBoundaries) {
+  char path[] = "/tmp/cc-input-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  std::string big;
+  for (int i = 0; big.size() < 3 * kIoSize; i++) big += "line " + std::to_string(i) + "\n";
+  ASSERT_EQ(write(f, big.data(), big.size()), static_cast<ssize_t>(big.size()));
+  close(f);
+  feed("before\n");
+  newio();
+  pushio();
+  newfile(path, -1);
+  std::string text;
+  Captured got = capture([&] { text = rest(); });
+  unlink(path);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(text, big + "before\n");
+}
+
+TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
+  auto *a = static_cast<char *>(alloc(100));
+  for (int i = 0; i < 100; i++) ASSERT_EQ(a[i], 0);
+  char *p = static_cast<char *>(allocn(hunk, 0, 1));
+  p[0] = 'x';
+  char *q = static_cast<char *>(allocn(p, 1, 3));
+  EXPECT_EQ(q, p); // the block ended at the free point
+  q[1] = 'y';
+  alloc(8);
+  char *r = static_cast<char *>(allocn(q, 2, 2)); // no longer last: copied
+  EXPECT_NE(r, q);
+  EXPECT_EQ(std::string(r, 4), std::string("xy\0\0", 4));
+  // A block larger than a chunk still comes out whole.
+  auto *big = static_cast<char *>(allocn(r, 4, 200000));
+  big[200003] = 1;
+  EXPECT_EQ(std::string(big, 2), "xy");
+}
+
+TEST(Symbols, SymbGrowsAndLookupsAgree) {
+  feed("");
+  Sym *a = slookup("abc");
+  EXPECT_EQ(slookup("abc"), a);
+  EXPECT_STREQ(a->name, "abc");
+  EXPECT_EQ(a->macro, nullptr);
+  strcpy(symb, "keep");
+  ensuresymb(100000);
+  EXPECT_STREQ(symb, "keep");
+  std::string long_name(99999, 'z');
+  Sym *z = slookup(long_name.c_str());
+  EXPECT_EQ(z->name, long_name);
+  EXPECT_NE(z, a);
+}
+
+TEST(Errors, PositionsFollowIncludesAndLineDirectives) {
+  char path[] = "/tmp/cc-errors-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(write(f, "a\n#bad\n", 7), 7);
+  close(f);
+  std::string input =
+      "one\n#include \"" + std::string(path) + "\"\n#bad\n#line 50 \"x.c\"\n#bad\n#line 7\n\n#bad\n";
+  feed(input);
+  std::string text;
+  Captured got = capture([&] { text = drive(); });
+  unlink(path);
+  EXPECT_EQ(text, "one\na\n\n");
+  EXPECT_EQ(got.err, std::string(path) + ":2: unknown #: bad\nt.c:3: unknown #: bad\nx.c:50: unknown #: bad\n"
+                                         "x.c:8: unknown #: bad\n");
+  EXPECT_EQ(nerrors, 4);
+}
+
+} // namespace

@@ -48,63 +48,55 @@ extern "C" {
 
 /* ---- Set-up and tear-down ---- */
 
-/* Sets bp up over the open descriptor fd, for reading (O_RDONLY) or writing (O_WRONLY): 0, or Beof for
- * another mode. */
+/* Sets bp up over open fd for reading (O_RDONLY) or writing (O_WRONLY): 0, or Beof for another mode. */
 int Binit(Biobuf *bp, int fd, int mode);
-/* Opens name for reading (O_RDONLY) or creates/truncates it for writing (O_WRONLY, 0666): a heap stream, or
- * null. */
+/* Opens name to read (O_RDONLY) or creates/truncates it to write (O_WRONLY): a heap stream, or null. */
 Biobuf *Bopen(const char *name, int mode);
-/* Flushes waiting output; closes and frees a stream from Bopen, leaves others inactive: 0, or Beof if output
- * was lost. */
+/* Flushes output; closes and frees a Bopen stream, else makes it inactive: 0, or Beof if output was lost. */
 int Bterm(Biobuf *bp);
 /* The stream's file descriptor. */
 int Bfildes(Biobuf *bp);
 
 /* ---- Input ---- */
 
-/* The next byte (0 to 255), or Beof at end of input, after a failed read, or on a stream not reading. */
+/* The next byte (0 to 255); Beof at end of input, after a failed read, or on a stream not reading. */
 int Bgetc(Biobuf *bp);
-/* Pushes the last byte taken back: 1, or Beof on a stream not reading or with no room to push back. */
+/* Pushes the last byte taken back: 1; Beof on a stream not reading or past the push-back room. */
 int Bungetc(Biobuf *bp);
-/* The next rune (an ill-formed sequence gives Runeerror), or Beof. */
+/* The next rune (Runeerror for an ill-formed sequence), or Beof. */
 int32 Bgetrune(Biobuf *bp);
 /* Pushes back the bytes of the rune that Bgetrune delivered last: 1, or Beof on a stream not reading. */
 int Bungetrune(Biobuf *bp);
-/* Scans a decimal number into *dp: 1, with the byte that ended it pushed back; -1 if input ended, *dp
- * untouched. */
-int Bgetd(Biobuf *bp, double *dp);
-/* The next line ending with delim, inside the buffer (valid until the next operation); null, see Blinelen. */
-void *Brdline(Biobuf *bp, int delim);
-/* Length of Brdline's line with its delimiter; after null: bsize (line too long), the unfinished bytes, or 0.
+/* Scans a decimal number into *dp and pushes back the byte after it: 1; -1 (nothing stored) at end of input.
  */
+int Bgetd(Biobuf *bp, double *dp);
+/* The next line through delim, in the buffer until the next operation; null: see Blinelen. */
+void *Brdline(Biobuf *bp, int delim);
+/* Bytes of Brdline's line; after null: bsize (longer line), the unfinished line's bytes, or 0 (no input). */
 int Blinelen(Biobuf *bp);
-/* The next line as a heap string (free it), delimiter kept or, with nulldelim, replaced by NUL; null at the
- * end. */
+/* The next line as a heap string (free it), delim kept or, with nulldelim, made NUL; null at the end. */
 char *Brdstr(Biobuf *bp, int delim, int nulldelim);
-/* Reads count bytes (fewer at end of input): the bytes read, 0 at end of input, Beof on failure or a stream
- * not reading. */
+/* Reads count bytes, fewer at end of input: the count read, 0 at end of input, Beof on failure. */
 long Bread(Biobuf *bp, void *ap, long count);
 
 /* ---- Output ---- */
 
-/* Stores the byte c, writing the buffer out when full: 0, or Beof on a failed write or a stream not writing.
- */
+/* Stores the byte c, writing a full buffer out: 0; Beof on a failed write or a stream not writing. */
 int Bputc(Biobuf *bp, int c);
-/* Writes count bytes through the buffer: count, or Beof on a failed write or a stream not writing. */
+/* Writes count bytes through the buffer: count; Beof on a failed write or a stream not writing. */
 long Bwrite(Biobuf *bp, const void *ap, long count);
-/* Formats into the stream's buffer: the bytes formatted, or -1. */
+/* Formats into the stream's own buffer: the bytes formatted, or -1 (also on a stream not writing). */
 int Bprint(Biobuf *bp, const char *fmt, ...);
 int Bvprint(Biobuf *bp, const char *fmt, va_list args);
-/* Writes waiting output, or drops buffered input: 0, or Beof on a failed or short write or an inactive
- * stream. */
+/* Writes waiting output (a failure stops the stream) or drops buffered input: 0, or Beof. */
 int Bflush(Biobuf *bp);
 
 /* ---- Position ---- */
 
-/* The logical position; -1 (with a message on descriptor 2) on a stream not active. */
+/* The logical position; -1, with a message on descriptor 2, on a stream that is not active. */
 vlong Boffset(Biobuf *bp);
-/* Moves to offset from the start (base 0), the current position (1) or the end (2): the new position, or -1.
- */
+/* Moves from the start (base 0), the position (1) or the end (2): the new position, or -1 (offset stays
+ * true). */
 vlong Bseek(Biobuf *bp, vlong offset, int base);
 /* Bytes buffered and not taken (reading) or waiting to be written (writing); 0 otherwise. */
 int Bbuffered(Biobuf *bp);

@@ -95,8 +95,7 @@ int Bflush(Biobuf *bp);
 
 /* The logical position; -1, with a message on descriptor 2, on a stream that is not active. */
 vlong Boffset(Biobuf *bp);
-/* Moves from the start (base 0), the position (1) or the end (2): the new position, or -1 (offset stays
- * true). */
+/* Seeks from the start (base 0), the position (1) or the end (2): the new position, or -1. */
 vlong Bseek(Biobuf *bp, vlong offset, int base);
 /* Bytes buffered and not taken (reading) or waiting to be written (writing); 0 otherwise. */
 int Bbuffered(Biobuf *bp);

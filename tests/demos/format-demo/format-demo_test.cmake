@@ -1,0 +1,2 @@
+# The test runs the built demonstration.
+add_dependencies(${ZK_TEST_TARGET} format-demo)

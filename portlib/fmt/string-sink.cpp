@@ -9,20 +9,29 @@ namespace {
 
 constexpr uintptr_t kFirstBlock = 32;
 
+// Releases the block of a sink whose growth failed; the sink is dead from
+// then on.
+int kill_sink(Fmt *f) {
+  std::free(f->start);
+  f->start = f->to = f->stop = nullptr;
+  f->farg = nullptr;
+  return 0;
+}
+
 // The string sink's flush: doubles the block, keeping its contents and the
 // write position. A failed resize kills the sink: the block is released and
 // every later flush fails at once.
 int fmtStrFlush(Fmt *f) {
   if (f->start == nullptr) return 0;
-  auto size = reinterpret_cast<uintptr_t>(f->farg) * 2;
+  auto cur = reinterpret_cast<uintptr_t>(f->farg);
+  // A size that no longer doubles counts as a failed resize: realloc(p, 0)
+  // would release the block behind our back.
+  if (cur > UINTPTR_MAX / 2) return kill_sink(f);
+  uintptr_t size = cur * 2;
   size_t used = static_cast<char *>(f->to) - static_cast<char *>(f->start);
-  auto block = static_cast<char *>(std::realloc(f->start, size));
-  if (block == nullptr) {
-    std::free(f->start);
-    f->start = f->to = f->stop = nullptr;
-    f->farg = nullptr;
-    return 0;
-  }
+  void *p = std::realloc(f->start, size);
+  if (p == nullptr) return kill_sink(f);
+  auto block = static_cast<char *>(p);
   f->start = block;
   f->to = block + used;
   // The last byte stays outside the window for fmtstrflush's NUL.

@@ -1,0 +1,40 @@
+// dorfmt: the format driver for format strings made of Runes.
+#include "fmt-engine.h"
+#include "fmt-writer.h"
+
+namespace {
+
+using zk::fmt::detail::ArgContext;
+using zk::fmt::detail::dispatch_verb;
+using zk::fmt::detail::Writer;
+
+// Copies literal runs through a writer and hands each verb to the
+// dispatcher; false when the sink cannot make room or a verb fails.
+template <class Unit> bool drive(Fmt *f, const Rune *fmt, ArgContext *ctx) {
+  for (;;) {
+    {
+      Writer<Unit> w(f);
+      for (;;) {
+        Rune c = *fmt;
+        if (c == 0) return true;
+        fmt++;
+        if (c == '%') break;
+        if (!w.put_rune(c)) return false;
+      }
+    } // the record is up to date before the verb writes through it
+    // The verb dispatcher behind __fmtdispatch, given the call's argument
+    // context so that positional verbs see the whole format, as in dofmt.
+    fmt = static_cast<const Rune *>(dispatch_verb(f, fmt, 1, ctx));
+    if (fmt == nullptr) return false;
+  }
+}
+
+} // namespace
+
+extern "C" int dorfmt(Fmt *f, const Rune *fmt) {
+  int base = f->nfmt;
+  ArgContext ctx(f, fmt, 1);
+  bool ok = f->runes ? drive<Rune>(f, fmt, &ctx) : drive<char>(f, fmt, &ctx);
+  if (!ok) return -1;
+  return static_cast<int>(static_cast<unsigned>(f->nfmt) - static_cast<unsigned>(base));
+}

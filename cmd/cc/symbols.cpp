@@ -22,6 +22,7 @@ constexpr int kNhash = 1024;
 constexpr int32 kAlign = 8;
 
 char *hunk_base; // start of the chunk that hunk points into
+void *chunks;    // every chunk, linked through its first word: the arena lives to the end
 char symb_static[kNsymb];
 int32 nsymb = kNsymb;
 Sym *hash[kNhash];
@@ -31,10 +32,13 @@ Sym *hash[kNhash];
 void gethunk(int32 n) {
   size_t size = kHunkSize;
   if (static_cast<size_t>(n) * 2 > size) size = static_cast<size_t>(n) * 2;
+  size += kAlign;
   auto *h = static_cast<char *>(calloc(1, size));
   if (h == nullptr) out_of_memory();
-  hunk_base = hunk = h;
-  nhunk = static_cast<int32>(size);
+  *reinterpret_cast<void **>(h) = chunks;
+  chunks = h;
+  hunk_base = hunk = h + kAlign;
+  nhunk = static_cast<int32>(size - kAlign);
 }
 
 unsigned hash_name(const char *s) {

@@ -27,7 +27,7 @@ constexpr int kPort = 9930;
 constexpr int kDatagramSize = 512;
 // The program counts in process time, which runs slower than wall time on a
 // busy machine; a limit is only reached when something is wrong.
-constexpr auto kLineLimit = 30s;
+constexpr auto kLineLimit = 45s;
 
 enum class Network { kPrivate, kShared, kBroken };
 

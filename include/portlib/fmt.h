@@ -1,4 +1,35 @@
-/* Formatted output through Fmt records into interchangeable sinks. */
+/*
+ * Formatted output through Fmt records into interchangeable sinks.
+ *
+ * Conversions: %[n$][flags][width][.prec][size]verb.
+ *   Verbs: d i (signed), u o x X b (unsigned; b is binary), p (pointer, as
+ *   0x and hex digits, 0x0 for null), c (one byte), C (one Rune, as UTF-8 in
+ *   a byte sink), s (UTF-8 string), S (Rune string), e E f F g G (double),
+ *   %% (a percent sign); q and Q (quoted s and S) after quotefmtinstall.
+ *   Flags: - (left), + and blank (sign), # (alternate form: 0x, 0X, 0b, a
+ *   leading 0 for o, the point and zeros kept for e f g), 0 (zero padding),
+ *   ' (digit grouping). Sizes: hh h l ll, and j (64 bits), z t (long).
+ *   Width and precision are digits, "*" (the next int argument) or "*n$".
+ *   Wherever C's printf defines a conversion, the bytes are the same.
+ * Differences and choices:
+ *   - s, S and q count widths and precisions in runes, not bytes, and never
+ *     cut a character; a null string prints as "<nil>".
+ *   - Positional forms: each argument's type comes from the verb that names
+ *     it (the whole format is scanned), so arguments of any width mix; at
+ *     most 128 positions. Nothing of it outlives the call. Digits written
+ *     after a width taken from "*" or "*n$" do not replace it: a leading 0
+ *     among them asks for zero padding, the others are ignored, so
+ *     "%4$*5$06d" pads argument 4 with zeros to the width in argument 5.
+ *   - Grouping ('): d i u o and the integer part of e f g use the record's
+ *     thousands text and grouping (default "," in groups of three, through
+ *     __needsep); x X b group their digits in fours with the same
+ *     separator. Zero padding and precision zeros are grouped like the
+ *     digits; widths count separators by their runes. A zero-padded field
+ *     never begins with a separator: a column that only a separator could
+ *     fill is left blank ("%'08d" of 1 is " 000,001").
+ *   - An unknown verb, or a '%' ending the format, is written as it stands,
+ *     and takes no argument.
+ */
 #ifndef ZK_PORTLIB_FMT_H
 #define ZK_PORTLIB_FMT_H
 
@@ -44,7 +75,7 @@ enum {
   FmtSign = 1 << 5,     /* '+' */
   FmtApost = 1 << 6,    /* '\'' digit grouping */
   FmtZero = 1 << 7,     /* '0' */
-  FmtUnsigned = 1 << 8, /* the verb is unsigned */
+  FmtUnsigned = 1 << 8, /* unsigned; not set by the engine, free for handlers */
   FmtShort = 1 << 9,    /* 'h' */
   FmtLong = 1 << 10,    /* 'l' */
   FmtVLong = 1 << 11,   /* 'll' */
@@ -60,7 +91,11 @@ int print(const char *fmt, ...);
 int fprint(int fd, const char *fmt, ...);
 /* Formats to fd through a 256-byte buffer of its own; bytes written, or -1. */
 int vfprint(int fd, const char *fmt, va_list args);
-/* Formats into buf (at most size bytes, NUL always written when size > 0); bytes stored before the NUL. */
+/*
+ * Formats into buf: at most size - 1 bytes, cut at a character boundary,
+ * then a NUL (nothing at all when size <= 0). Returns the bytes stored
+ * before the NUL.
+ */
 int snprint(char *buf, int size, const char *fmt, ...);
 int vsnprint(char *buf, int size, const char *fmt, va_list args);
 /* Formats into a new heap string (release with free), or null. */
@@ -112,14 +147,27 @@ void *__fmtflush(Fmt *f, void *t, int n);
  * be installed.
  */
 int fmtinstall(int c, int (*fn)(Fmt *));
-/* Installs the quoted-string verb q (see the engine's rule in the README). */
+/*
+ * Installs the quoted-string verbs q (UTF-8 string) and Q (Rune string).
+ * Text is shown as it is unless it is empty or holds a blank (space, tab,
+ * newline, carriage return, vertical tab, form feed) or a quote (' or ");
+ * then it is enclosed in single quotes, each single quote inside doubled:
+ * "hi i'm here" prints as 'hi i''m here'. The precision counts runes of the
+ * text, the width runes of the output.
+ */
 void quotefmtinstall(void);
 
 /* ---- Numeric helpers ---- */
 
-/* Scans a decimal number from the characters that f(vp) returns (negative at the end). */
+/*
+ * Scans a decimal number from the characters that f(vp) returns (negative
+ * at the end); the character that stops the scan has been read. Exponent
+ * digits, and digits after the point, are counted up to 100000000 and no
+ * further (far past the double range), so no count overflows; zero stays
+ * zero whatever its exponent.
+ */
 double fmtcharstod(int (*f)(void *), void *vp);
-/* 10 to the power n (n >= 0); +infinity past the double range. */
+/* 10 to the power n (n >= 0), the nearest double; +infinity past the double range. */
 double __fmtpow10(int n);
 double __NaN(void);
 int __isNaN(double d);

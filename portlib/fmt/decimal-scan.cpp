@@ -1,6 +1,8 @@
 // fmtcharstod: scans a decimal floating-point number from a character source.
 #include <portlib/fmt.h>
 
+#include <cfloat>
+
 namespace {
 
 // Exponent digits and digits after the point are counted up to this bound
@@ -10,6 +12,18 @@ constexpr int kCountLimit = 100000000;
 
 constexpr bool is_digit(int c) {
   return c >= '0' && c <= '9';
+}
+
+// Rounds to double. Where doubles are computed in wider registers (the 387
+// unit of i386) a store is what rounds them; every step of the scan is
+// rounded so that all targets give the same result.
+inline double to_double(double x) {
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0
+  volatile double v = x;
+  return v;
+#else
+  return x;
+#endif
 }
 
 } // namespace
@@ -25,11 +39,11 @@ extern "C" double fmtcharstod(int (*f)(void *), void *vp) {
   }
 
   double num = 0;
-  for (; is_digit(c); c = f(vp)) num = num * 10 + (c - '0');
+  for (; is_digit(c); c = f(vp)) num = to_double(num * 10 + (c - '0'));
   if (c == '.') c = f(vp);
   int dig = 0;
   for (; is_digit(c); c = f(vp)) {
-    num = num * 10 + (c - '0');
+    num = to_double(num * 10 + (c - '0'));
     if (dig < kCountLimit) dig++;
   }
 
@@ -55,7 +69,7 @@ extern "C" double fmtcharstod(int (*f)(void *), void *vp) {
   // Zero stays zero whatever the exponent (0 times infinity would be NaN).
   if (num != 0) {
     double p = __fmtpow10(exp);
-    num = eneg ? num / p : num * p;
+    num = to_double(eneg ? num / p : num * p);
   }
   return neg ? -num : num;
 }

@@ -54,7 +54,6 @@ private:
   const void *format_;
   int isrunes_;
   bool scanned_ = false;
-  int count_ = 0;
   va_list base_;
   ArgType types_[kMaxArgPos + 1] = {};
 };

@@ -25,14 +25,10 @@ template <class Unit> Rune unit_at(const Unit *p) {
 }
 
 // Records in types the argument type of every positional verb, width and
-// precision of the format; returns the highest argument number named. The
-// first type found for an argument is kept.
-template <class Unit> int scan_format(const Unit *p, ArgType *types) {
-  int count = 0;
+// precision of the format. The first type found for an argument is kept.
+template <class Unit> void scan_format(const Unit *p, ArgType *types) {
   auto note = [&](int n, ArgType t) {
-    if (n <= 0 || n > kMaxArgPos || t == ArgType::None) return;
-    if (types[n] == ArgType::None) types[n] = t;
-    if (n > count) count = n;
+    if (n > 0 && n <= kMaxArgPos && types[n] == ArgType::None) types[n] = t;
   };
   while (unit_at(p) != 0) {
     if (unit_at(p++) != '%') continue;
@@ -42,15 +38,16 @@ template <class Unit> int scan_format(const Unit *p, ArgType *types) {
     if (s.prec_arg > 0) note(s.prec_arg, ArgType::Int);
     if (s.argpos > 0) note(s.argpos, verb_arg_type(s.verb, s.flags));
   }
-  return count;
 }
 
 } // namespace
 
 void ArgContext::scan() {
   scanned_ = true;
-  count_ = isrunes_ ? scan_format(static_cast<const Rune *>(format_), types_)
-                    : scan_format(static_cast<const char *>(format_), types_);
+  if (isrunes_)
+    scan_format(static_cast<const Rune *>(format_), types_);
+  else
+    scan_format(static_cast<const char *>(format_), types_);
 }
 
 bool ArgContext::position(va_list &dst, int n) {

@@ -13,7 +13,13 @@ double from_bits(std::uint64_t x) {
 }
 
 TEST(FloatSpecials, MakesTheExactPatterns) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  // A double returned in the 387's register is loaded there, which sets the
+  // quiet bit of a signalling NaN: the value arrives as 0x7FF8000000000001.
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(__NaN()) & ~0x0008000000000000u, 0x7FF0000000000001u);
+#else
   EXPECT_EQ(std::bit_cast<std::uint64_t>(__NaN()), 0x7FF0000000000001u);
+#endif
   EXPECT_EQ(std::bit_cast<std::uint64_t>(__Inf(1)), 0x7FF0000000000000u);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(__Inf(0)), 0x7FF0000000000000u);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(__Inf(-5)), 0xFFF0000000000000u);

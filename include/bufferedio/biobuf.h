@@ -100,6 +100,32 @@ vlong Bseek(Biobuf *bp, vlong offset, int base);
 /* Bytes buffered and not taken (reading) or waiting to be written (writing); 0 otherwise. */
 int Bbuffered(Biobuf *bp);
 
+/* ---- Inline fast paths ---- */
+
+/*
+ * BGETC and BPUTC behave exactly as Bgetc and Bputc: a byte that is buffered
+ * (or room that is free) is handled here without a call, everything else by
+ * the function itself.
+ */
+static inline int BGETC(Biobuf *bp) {
+  int i = bp->icount;
+  if (i != 0) {
+    bp->icount = i + 1;
+    return bp->ebuf[i];
+  }
+  return Bgetc(bp);
+}
+
+static inline int BPUTC(Biobuf *bp, int c) {
+  int i = bp->ocount;
+  if (i != 0) {
+    bp->ebuf[i] = (uchar)c;
+    bp->ocount = i + 1;
+    return 0;
+  }
+  return Bputc(bp, c);
+}
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,63 @@
+// Shared pieces of the benchmark program: case registration, the inputs made
+// at run time, and the report.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zk::bench {
+
+// One implementation of a case. The first of a case is ours; every other is a
+// reference, with the ratio (ours / reference) it is meant to reach, 0 for none.
+struct Impl {
+  std::string name;
+  std::function<void(benchmark::State &)> fn;
+  double target = 0;
+  bool manual_time = false; // timed by SetIterationTime
+};
+
+// Registers the implementations of one case under a section of the report.
+// unit names what one processed item is ("calls", "lines"); bytes are
+// reported as GB/s when the implementations call SetBytesProcessed.
+void add_case(const std::string &section, const std::string &name, const std::string &unit,
+              std::vector<Impl> impls);
+
+// Each file of cases registers them from one function, called by main.
+void register_format_cases();
+void register_stream_cases();
+void register_utf_cases();
+void register_cpp_cases();
+
+// The temporary directory of this run (made on first use, removed at exit).
+const std::string &temp_dir();
+
+// Inputs made at run time: 64 MiB of text lines, ASCII or with 30 % of
+// its characters multi-byte, as a file in the temporary directory and as a
+// NUL-terminated string in memory.
+const std::string &text_file(bool mixed);
+const std::string &text_memory(bool mixed);
+constexpr size_t kTextSize = 64u << 20;
+
+// Writes the directive-heavy C file (directive-gen.cpp) of about lines lines.
+void write_directive_file(const std::string &path, int lines);
+
+// The report: after the run, writes the median figures of every case.
+struct Note {
+  std::string text;
+};
+void add_note(const std::string &text);
+void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
+                  const std::string &machine_before, int repetitions);
+
+struct CaseInfo {
+  std::string section, name, unit;
+  std::vector<std::string> impls;
+  std::vector<double> targets;
+};
+const std::vector<CaseInfo> &cases();
+std::string run_name(const CaseInfo &c, size_t impl);
+
+} // namespace zk::bench

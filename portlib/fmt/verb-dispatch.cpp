@@ -94,7 +94,7 @@ constexpr bool is_digit(Rune c) {
   return c >= '0' && c <= '9';
 }
 
-// Reads decimal digits at *pp, saturating at INT_MAX.
+// Reads decimal digits at p, saturating at INT_MAX.
 template <class Unit> int read_number(const Unit *&p) {
   int n = 0;
   for (; is_digit(unit_at(p)); p++) {

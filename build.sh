@@ -4,6 +4,8 @@
 #                     and preprocess, compile and run the bundled example
 #   ./build.sh test   install what is missing, build every preset, run every test
 #   ./build.sh build [PRESET...]   build the given presets (default: all)
+#   ./build.sh bench  build the benchmarks optimised (bench preset), run them and
+#                     write docs/performance.md (ZK_BENCH_REPETITIONS, default 5)
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -70,10 +72,24 @@ cmd_demo() {
   fi
 }
 
+# The benchmarks take minutes and want a quiet machine: never part of test.
+cmd_bench() {
+  log "configure bench"
+  cmake --preset bench >build/bench.configure.log 2>&1 ||
+    { cat build/bench.configure.log; return 1; }
+  log "build bench"
+  cmake --build --preset bench --target zkbench || return 1
+  log "run the benchmarks (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  mkdir -p docs
+  build/bench/bench/zkbench --benchmark_repetitions="${ZK_BENCH_REPETITIONS:-5}" \
+    --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 --report=docs/performance.md
+}
+
 mkdir -p build
 case "${1:-}" in
   test) ensure_packages; cmd_test ;;
   demo) ensure_packages; cmd_demo ;;
+  bench) ensure_packages; cmd_bench ;;
   build) ensure_packages; shift; for p in "${@:-${PRESETS[@]}}"; do build_preset "$p" || exit 1; done ;;
-  *) echo "usage: ./build.sh demo | test | build [preset...]" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh demo | test | bench | build [preset...]" >&2; exit 2 ;;
 esac

@@ -27,8 +27,9 @@ extern "C" void *Brdline(Biobuf *bp, int delim) {
   if (j < bp->bsize) std::memmove(bp->bbuf, p, j);
   bp->gbuf = bp->bbuf;
   if (j >= bp->bsize) {
+    // More than bsize bytes are buffered only when some were pushed back in
+    // front of a full buffer; icount keeps them, or they would be lost.
     bp->rdline = bp->bsize;
-    bp->icount = -bp->bsize;
     return nullptr;
   }
   for (;;) {

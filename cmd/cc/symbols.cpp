@@ -25,7 +25,14 @@ char *hunk_base; // start of the chunk that hunk points into
 void *chunks;    // every chunk, linked through its first word: the arena lives to the end
 char symb_static[kNsymb];
 int32 nsymb = kNsymb;
-Sym *hash[kNhash];
+
+// The symbol table: chains in a power-of-two table that doubles when it
+// holds more symbols than buckets, so chains stay about one symbol long
+// however many names a file brings.
+Sym *hash_static[kNhash];
+Sym **hash = hash_static;
+uint32_t nbuckets = kNhash;
+uint32_t nsyms;
 
 // Starts a fresh zeroed chunk of at least n bytes at the free point; the
 // rest of the old chunk is left unused.
@@ -41,16 +48,36 @@ void gethunk(int32 n) {
   nhunk = static_cast<int32>(size - kAlign);
 }
 
-unsigned hash_name(const char *s) {
-  unsigned h = 0;
-  for (; *s; s++) h = h * 3 + static_cast<unsigned char>(*s);
-  return h % kNhash;
+// FNV-1a: names that differ in one character (v_1, v_2, ...) spread over
+// the whole table.
+uint32_t hash_name(const char *s) {
+  uint32_t h = 2166136261u;
+  for (; *s; s++) h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
+  return h;
+}
+
+void grow_table() {
+  uint32_t n = nbuckets * 2;
+  auto **t = static_cast<Sym **>(calloc(n, sizeof(Sym *)));
+  if (t == nullptr) out_of_memory();
+  for (uint32_t i = 0; i < nbuckets; i++) {
+    for (Sym *s = hash[i], *next; s != nullptr; s = next) {
+      next = s->link;
+      Sym **b = &t[hash_name(s->name) & (n - 1)];
+      s->link = *b;
+      *b = s;
+    }
+  }
+  if (hash != hash_static) free(hash);
+  hash = t;
+  nbuckets = n;
 }
 
 } // namespace
 
 void reset_symbols() {
-  memset(hash, 0, sizeof hash);
+  memset(hash, 0, nbuckets * sizeof *hash);
+  nsyms = 0;
 }
 
 } // namespace zk::cc::detail
@@ -105,15 +132,18 @@ extern "C" void ensuresymb(int32 n) {
 }
 
 extern "C" Sym *lookup(void) {
-  unsigned h = hash_name(symb);
-  for (Sym *s = hash[h]; s != nullptr; s = s->link)
+  uint32_t h = hash_name(symb);
+  for (Sym *s = hash[h & (nbuckets - 1)]; s != nullptr; s = s->link)
     if (strcmp(s->name, symb) == 0) return s;
+  if (nsyms >= nbuckets && nbuckets <= UINT32_MAX / 2 / sizeof(Sym *)) grow_table();
   auto *s = static_cast<Sym *>(alloc(sizeof(Sym)));
   size_t len = strlen(symb);
   s->name = static_cast<char *>(alloc(static_cast<int32>(len + 1)));
   memcpy(s->name, symb, len + 1);
-  s->link = hash[h];
-  hash[h] = s;
+  Sym **b = &hash[h & (nbuckets - 1)];
+  s->link = *b;
+  *b = s;
+  nsyms++;
   return s;
 }
 

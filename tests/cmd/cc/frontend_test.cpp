@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace cctest;
 
@@ -90,6 +92,28 @@ TEST(Symbols, SymbGrowsAndLookupsAgree) {
   Sym *z = slookup(long_name.c_str());
   EXPECT_EQ(z->name, long_name);
   EXPECT_NE(z, a);
+}
+
+// Enough names to make the table grow several times: every one is still
+// found as the same symbol, with its macro, and a reset forgets them all.
+TEST(Symbols, ManySymbolsKeepTheirIdentity) {
+  feed("");
+  std::vector<Sym *> syms;
+  for (int i = 0; i < 20000; i++) {
+    Sym *s = slookup(("v_" + std::to_string(i)).c_str());
+    ASSERT_EQ(s->macro, nullptr) << i;
+    s->macro = s->name;
+    syms.push_back(s);
+  }
+  for (int i = 0; i < 20000; i++) {
+    std::string name = "v_" + std::to_string(i);
+    Sym *s = slookup(name.c_str());
+    ASSERT_EQ(s, syms[i]) << name;
+    ASSERT_EQ(s->name, name);
+    ASSERT_EQ(s->macro, s->name);
+  }
+  feed("");
+  EXPECT_EQ(slookup("v_123")->macro, nullptr);
 }
 
 TEST(Errors, PositionsFollowIncludesAndLineDirectives) {

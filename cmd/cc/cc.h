@@ -142,6 +142,21 @@ inline int fastgetc() {
   return *fi.p++ & 0xFF;
 }
 
+// ccgetc's common case inline: a byte other than a newline, with nothing
+// pushed back, taken straight from the buffer. Everything else (and so every
+// newline, which ccgetc counts) goes through ccgetc itself.
+inline int nextc() {
+  if (peekc == kNoPeek && fi.c > 0) {
+    int c = *fi.p & 0xFF;
+    if (c != '\n') {
+      fi.c--;
+      fi.p++;
+      return c;
+    }
+  }
+  return ccgetc();
+}
+
 static_assert(offsetof(Sym, name) == 0 && offsetof(Sym, macro) == sizeof(char *));
 static_assert(offsetof(Hist, link) == 0 && offsetof(Hist, name) == sizeof(void *) &&
               offsetof(Hist, line) == 2 * sizeof(void *) &&

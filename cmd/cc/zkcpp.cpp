@@ -61,6 +61,14 @@ struct Out {
     n = 0;
   }
   void put(int c) {
+    if (c != '\n' && n < static_cast<int>(sizeof buf)) [[likely]] {
+      buf[n++] = static_cast<char>(c);
+      bol = false;
+      return;
+    }
+    put_slow(c);
+  }
+  [[gnu::noinline]] void put_slow(int c) {
     if (n == static_cast<int>(sizeof buf)) flush();
     buf[n++] = static_cast<char>(c);
     if (c == '\n') {
@@ -73,6 +81,18 @@ struct Out {
   }
   void puts(const char *s) {
     while (*s) put(*s++);
+  }
+  // Text without a newline (a name), copied whole while it fits.
+  void put_name(const char *s) {
+    size_t k = strlen(s);
+    if (k == 0) return;
+    if (k <= sizeof buf - static_cast<size_t>(n)) {
+      memcpy(buf + n, s, k);
+      n += static_cast<int>(k);
+      bol = false;
+      return;
+    }
+    puts(s);
   }
   // Before text that starts an output line: brings the output to the input's
   // file and line, with blank lines for a short gap and a marker otherwise.
@@ -136,7 +156,7 @@ void expand(Sym *s, Hide *h) {
 void quoted(int q) {
   out.put(q);
   for (;;) {
-    int c = ccgetc();
+    int c = nextc();
     if (c < 0) return;
     if (c == '\n') {
       unget(c);
@@ -144,7 +164,7 @@ void quoted(int q) {
     }
     out.put(c);
     if (c == '\\') {
-      c = ccgetc();
+      c = nextc();
       if (c < 0) return;
       out.put(c);
     } else if (c == q) {
@@ -156,16 +176,16 @@ void quoted(int q) {
 // A block comment becomes a blank; its newlines stay, to keep the numbering.
 void block_comment() {
   out.put(' ');
-  int c = ccgetc();
+  int c = nextc();
   for (;;) {
     if (c < 0) return;
     if (c == '*') {
-      c = ccgetc();
+      c = nextc();
       if (c == '/') return;
       continue;
     }
     if (c == '\n') out.put('\n');
-    c = ccgetc();
+    c = nextc();
   }
 }
 
@@ -174,7 +194,7 @@ void number(int c) {
   for (;;) {
     out.put(c);
     int prev = c;
-    c = ccgetc();
+    c = nextc();
     if (continues_name(c) && c < 0x80) continue;
     if (c == '.') continue;
     if ((c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P')) continue;
@@ -186,8 +206,9 @@ void number(int c) {
 void name(int c) {
   Hide *h = from_file() || iostack == nullptr ? nullptr : static_cast<Hide *>(iostack->tag);
   int32 k = 0;
-  for (; continues_name(c); c = ccgetc()) {
-    ensuresymb(k + 2);
+  for (; continues_name(c); c = nextc()) {
+    // symb always holds kNsymb bytes: only longer names need to grow it.
+    if (k + 2 > kNsymb) ensuresymb(k + 2);
     symb[k++] = static_cast<char>(c);
   }
   symb[k] = 0;
@@ -197,7 +218,7 @@ void name(int c) {
     expand(s, h);
     return;
   }
-  out.puts(s->name);
+  out.put_name(s->name);
 }
 
 void scan() {
@@ -205,7 +226,7 @@ void scan() {
   char blanks[256];
   int nblank = 0;
   for (;;) {
-    int c = ccgetc();
+    int c = nextc();
     if (c < 0) break;
     if (c == '\n') {
       nblank = 0;
@@ -236,11 +257,11 @@ void scan() {
     if (c == '"' || c == '\'') {
       quoted(c);
     } else if (c == '/') {
-      int d = ccgetc();
+      int d = nextc();
       if (d == '*') {
         block_comment();
       } else if (d == '/') {
-        while (d >= 0 && d != '\n') d = ccgetc();
+        while (d >= 0 && d != '\n') d = nextc();
         unget(d);
       } else {
         unget(d);
@@ -249,7 +270,7 @@ void scan() {
     } else if (is_digit(c)) {
       number(c);
     } else if (c == '.') {
-      int d = ccgetc();
+      int d = nextc();
       unget(d);
       if (is_digit(d)) {
         number(c);

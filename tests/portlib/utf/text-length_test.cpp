@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -31,6 +33,34 @@ TEST(TextLength, CountsOneRunePerDecodedCharacter) {
   for (const auto &c : cases) {
     auto s = zk::test::exact_string(c.bytes);
     EXPECT_EQ(utflen(s.get()), c.runes) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+// Runs of ASCII may be counted a word at a time: a character to decode, a
+// stray byte or the NUL at every position of every alignment gives the same
+// count as anywhere else.
+TEST(TextLength, EveryPositionAndAlignment) {
+  alignas(16) char buf[64];
+  for (int align = 0; align < 8; align++) {
+    for (int len = 0; len <= 40; len++) {
+      std::string plain(len, 'x');
+      std::memcpy(buf + align, plain.c_str(), len + 1);
+      ASSERT_EQ(utflen(buf + align), len) << align << " " << len;
+      for (int p = 0; p + 2 <= len; p++) {
+        std::string t = plain;
+        t.replace(p, 2, "\xC3\xA9"); // e acute: two bytes, one rune
+        std::memcpy(buf + align, t.c_str(), len + 1);
+        ASSERT_EQ(utflen(buf + align), len - 1) << align << " " << len << " " << p;
+        t = plain;
+        t[p] = '\x80'; // a stray continuation byte counts as one rune
+        std::memcpy(buf + align, t.c_str(), len + 1);
+        ASSERT_EQ(utflen(buf + align), len) << align << " " << len << " " << p;
+        t = plain;
+        t[p] = 0;
+        std::memcpy(buf + align, t.c_str(), len + 1);
+        ASSERT_EQ(utflen(buf + align), p) << align << " " << len << " " << p;
+      }
+    }
   }
 }
 

@@ -41,18 +41,17 @@ private:
 // with snprint's output while allocation is allowed.
 template <class... A> void check(const char *fmt, A... args) {
   SCOPED_TRACE(fmt);
-  static char want[4096], got[4096];
+  static char want[4096], got[4096], got2[4096];
   int n = snprint(want, sizeof want, fmt, args...);
   ASSERT_GE(n, 0);
   Pipe p;
 
   alloc::arm(0, 0); // the first malloc and the first realloc fail
+  // Nothing in here may allocate: results stay in fixed buffers.
   int n1 = snprint(got, sizeof got, fmt, args...);
-  std::string s1 = got;
   char small[6];
   int n2 = snprint(small, sizeof small, fmt, args...); // cut by the buffer's end
-  char *e = seprint(got, got + sizeof got, fmt, args...);
-  std::string s3(got, e);
+  char *e = seprint(got2, got2 + sizeof got2, fmt, args...);
   int n4 = fprint(p.fd(), fmt, args...);
   Fmt f;
   char buf[16]; // a small window: many flushes
@@ -64,10 +63,10 @@ template <class... A> void check(const char *fmt, A... args) {
   EXPECT_EQ(alloc::mallocs, 0);
   EXPECT_EQ(alloc::reallocs, 0);
   EXPECT_EQ(n1, n);
-  EXPECT_EQ(s1, want);
+  EXPECT_STREQ(got, want);
   EXPECT_LE(n2, 5);
   EXPECT_EQ(std::string(small, n2), std::string(want).substr(0, n2));
-  EXPECT_EQ(s3, want);
+  EXPECT_EQ(std::string(got2, e), want);
   EXPECT_EQ(n4, n);
   EXPECT_EQ(n5, 0);
   EXPECT_EQ(n6, n);

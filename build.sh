@@ -2,7 +2,10 @@
 # Builds and checks the project on a Debian machine.
 #   ./build.sh demo   install what is missing, build, run the format demonstration
 #                     and preprocess, compile and run the bundled example
-#   ./build.sh test   install what is missing, build every preset, run every test
+#   ./build.sh test   install what is missing, build every preset, run every test,
+#                     then run each fuzzer for 30 seconds
+#   ./build.sh fuzz [SECONDS]   build the fuzz preset and run each fuzzer for
+#                     SECONDS (default 300); new inputs are kept in build/fuzz-corpus
 #   ./build.sh build [PRESET...]   build the given presets (default: all)
 #   ./build.sh bench  build the benchmarks optimised (bench preset), run them and
 #                     write docs/performance.md (ZK_BENCH_REPETITIONS, default 5)
@@ -10,11 +13,13 @@ set -uo pipefail
 cd "$(dirname "$0")"
 
 PRESETS=(amd64 i386 armhf asan)
+FUZZERS=(format utf fields bio cpp)
 PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1
   g++-arm-linux-gnueabihf qemu-user
   googletest libbenchmark-dev libfmt-dev
-  util-linux iproute2)
+  util-linux iproute2
+  clang libclang-rt-14-dev)
 
 log() { printf '== %s\n' "$*"; }
 
@@ -54,11 +59,40 @@ cmd_test() {
   for p in "${PRESETS[@]}"; do
     test_preset "$p" || failed+=("$p")
   done
+  cmd_fuzz 30 || failed+=(fuzz)
   if [ ${#failed[@]} -ne 0 ]; then
     log "FAILED: ${failed[*]}"
     return 1
   fi
-  log "all presets passed: ${PRESETS[*]}"
+  log "all presets passed: ${PRESETS[*]}; fuzzers: ${FUZZERS[*]}"
+}
+
+# Runs every fuzzer for $1 seconds from its seeds in fuzz/corpus and what
+# earlier runs found; a crash, a timeout or a sanitizer report fails the run
+# and leaves the input in build/fuzz-crashes.
+cmd_fuzz() {
+  local seconds=$1 failed=() f
+  build_preset fuzz || return 1
+  mkdir -p build/fuzz-crashes
+  for f in "${FUZZERS[@]}"; do
+    local work=build/fuzz-corpus/$f logf=build/fuzz-$f.log quiet=()
+    mkdir -p "$work"
+    # The preprocessor reports every error in the input on standard error.
+    [ "$f" = cpp ] && quiet=(-close_fd_mask=2)
+    log "fuzz $f for ${seconds}s"
+    if build/fuzz/fuzz/$f-fuzz "$work" "fuzz/corpus/$f" -max_total_time="$seconds" -timeout=25 \
+      -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1 -artifact_prefix="build/fuzz-crashes/$f-" \
+      "${quiet[@]}" >"$logf" 2>&1; then
+      grep -h '^stat::number_of_executed_units' "$logf" | sed 's/^stat::number_of_executed_units: */   executions: /'
+    else
+      tail -n 60 "$logf"
+      failed+=("$f")
+    fi
+  done
+  if [ ${#failed[@]} -ne 0 ]; then
+    log "FAILED fuzzers: ${failed[*]} (inputs in build/fuzz-crashes)"
+    return 1
+  fi
 }
 
 cmd_demo() {
@@ -90,6 +124,7 @@ case "${1:-}" in
   test) ensure_packages; cmd_test ;;
   demo) ensure_packages; cmd_demo ;;
   bench) ensure_packages; cmd_bench ;;
+  fuzz) ensure_packages; cmd_fuzz "${2:-300}" ;;
   build) ensure_packages; shift; for p in "${@:-${PRESETS[@]}}"; do build_preset "$p" || exit 1; done ;;
-  *) echo "usage: ./build.sh demo | test | bench | build [preset...]" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh demo | test | bench | fuzz [seconds] | build [preset...]" >&2; exit 2 ;;
 esac

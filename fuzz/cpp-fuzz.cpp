@@ -50,7 +50,7 @@ bool put_file(const std::string &name, const std::string &text) {
 void preprocess(const std::vector<std::string> &defs, const std::string &text, bool traces) {
   ccinit();
   memset(debug, 0, sizeof debug);
-  debug['m'] = debug['f'] = traces;
+  debug[int{'m'}] = debug[int{'f'}] = traces;
   addinclude(const_cast<char *>(dir.c_str()));
   out.fd = devnull;
   out.n = 0;

@@ -3,6 +3,8 @@
 #include "fmt-engine.h"
 #include "fmt-writer.h"
 
+#include <cstring>
+
 namespace zk::fmt::detail {
 namespace {
 
@@ -10,8 +12,9 @@ namespace {
 template <class Unit> bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
   const char *p = fmt;
   for (;;) {
-    const char *q = p;
-    while (*q != 0 && *q != '%') q++;
+    // The literal run up to the next '%' or the end, found by the C library's
+    // word-at-a-time search.
+    const char *q = strchrnul(p, '%');
     if (q != p) {
       Writer<Unit> w(f);
       if (!w.put_utf8(p, static_cast<std::size_t>(q - p))) return false;

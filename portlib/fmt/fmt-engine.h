@@ -55,7 +55,7 @@ private:
   int isrunes_;
   bool scanned_ = false;
   va_list base_;
-  ArgType types_[kMaxArgPos + 1] = {};
+  ArgType types_[kMaxArgPos + 1]; // filled by scan(), on the first positional use
 };
 
 // Formats the conversion at fmt (just past '%'); ctx may be null, in which

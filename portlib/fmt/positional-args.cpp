@@ -44,6 +44,8 @@ template <class Unit> void scan_format(const Unit *p, ArgType *types) {
 
 void ArgContext::scan() {
   scanned_ = true;
+  // Cleared only here: most formats never name an argument by position.
+  for (ArgType &t : types_) t = ArgType::None;
   if (isrunes_)
     scan_format(static_cast<const Rune *>(format_), types_);
   else

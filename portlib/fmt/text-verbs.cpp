@@ -4,6 +4,8 @@
 #include "fmt-engine.h"
 #include "fmt-writer.h"
 
+#include <cstring>
+
 namespace zk::fmt::detail {
 namespace {
 
@@ -22,6 +24,12 @@ template <class Unit, class Body> int padded(Fmt *f, long long runes, Body body)
 }
 
 template <class Unit> int string_verb(Fmt *f, const char *s) {
+  if ((f->flags & (FmtWidth | FmtPrec)) == 0) {
+    // Neither padding nor a limit: no rune needs counting, and the text up
+    // to the NUL goes out whole.
+    Writer<Unit> w(f);
+    return w.put_utf8(s, std::strlen(s)) ? 0 : -1;
+  }
   // Bytes and runes to show: up to the NUL, or the precision's runes.
   long long max = (f->flags & FmtPrec) ? f->prec : -1;
   long long runes = 0;

@@ -72,7 +72,15 @@ int convert_float(Fmt *f) {
   int prec = (fl & FmtPrec) ? f->prec : 6;
   bool strip = false;
   Converted c;
-  if (style == 'g') {
+  if (style == 'g' && !(fl & FmtSharp) && prec <= kMaxSignificant) {
+    // to_chars's general style is the C library's %g, trailing zeros
+    // removed: one conversion instead of two.
+    auto res =
+        std::to_chars(c.buf, c.buf + sizeof c.buf, a, std::chars_format::general, prec == 0 ? 1 : prec);
+    if (res.ec != std::errc()) return -1;
+    c.len = static_cast<int>(res.ptr - c.buf);
+    c.extra_zeros = 0;
+  } else if (style == 'g') {
     // Style and precision from the exponent X of a rounded to P digits.
     int p = prec == 0 ? 1 : prec;
     if (!convert(a, 'e', p - 1, &c)) return -1;
@@ -85,8 +93,10 @@ int convert_float(Fmt *f) {
       prec = p - 1;
     }
     strip = !(fl & FmtSharp);
+    if (!convert(a, style, prec, &c)) return -1;
+  } else if (!convert(a, style, prec, &c)) {
+    return -1;
   }
-  if (!convert(a, style, prec, &c)) return -1;
 
   // Split "ddd.ddde+XX" into its parts.
   char *s = c.buf, *e = c.buf + c.len;

@@ -89,7 +89,7 @@ public:
                                         10,    15,      16,      255,      256,       65535,
                                         65536, INT_MAX, INT_MIN, UINT_MAX, LLONG_MAX, LLONG_MIN};
     if (coin(30)) return special[pick(0, sizeof special / sizeof special[0] - 1)];
-    long long v = static_cast<long long>(rng_() << 32 | rng_());
+    long long v = static_cast<long long>(static_cast<unsigned long long>(rng_()) << 32 | rng_());
     return v >> pick(0, 63);
   }
 

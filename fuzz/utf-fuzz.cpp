@@ -79,8 +79,10 @@ void check_helpers(const unsigned char *s, FuzzedDataProvider &in) {
   // past every position, never more than the whole, growing with m.
   if (utfnlen(cs, 0) != 0) fail("utfnlen of 0 bytes", 0);
   if (utfnlen(cs, static_cast<long>(slen + UTFmax)) != n) fail("utfnlen of the whole", 0);
+  // Every cut near the start and the end (each call walks the text once).
   int prev = 0;
-  for (long m = 1; m <= static_cast<long>(slen) + 1; m++) {
+  for (long m = 1; m <= static_cast<long>(slen) + 1;
+       m = m == 64 && slen > 128 ? static_cast<long>(slen) - 63 : m + 1) {
     int k = utfnlen(cs, m);
     if (k < prev || k > n) fail("utfnlen", m);
     prev = k;
@@ -128,7 +130,7 @@ void check_helpers(const unsigned char *s, FuzzedDataProvider &in) {
 
   // utfecpy into buffers of every size up to the text and a bit: the longest
   // prefix of whole characters that leaves room for the NUL.
-  for (size_t size = 0; size <= slen + 2; size++) {
+  for (size_t size = 0; size <= slen + 2; size = size == 64 && slen > 128 ? slen - 62 : size + 1) {
     std::vector<char> buf(size + 1, '\x55');
     char *end = utfecpy(buf.data(), buf.data() + size, cs);
     if (buf[size] != '\x55') fail("utfecpy wrote past its end", size);

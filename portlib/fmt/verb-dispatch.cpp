@@ -162,7 +162,15 @@ template <class Unit> int echo(Fmt *f, const Unit *from, const Unit *to) {
 
 template <class Unit> const Unit *dispatch(Fmt *f, const Unit *fmt, ArgContext *ctx) {
   Spec s;
-  const Unit *end = parse_spec(fmt, &s);
+  const Unit *end;
+  Rune c0 = unit_at(fmt);
+  if (c0 != 0 && c0 < Runeself && !is_spec_char(c0)) {
+    // A bare verb ("%d"): what parse_spec would find, without parsing.
+    s.verb = c0;
+    end = fmt + 1;
+  } else {
+    end = parse_spec(fmt, &s);
+  }
   if (s.verb == 0) // a '%' ends the format: shown as it stands
     return echo(f, fmt, end) < 0 ? nullptr : end;
 

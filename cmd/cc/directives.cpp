@@ -36,6 +36,31 @@ bool body_name(int c) {
 
 char cmdline_one[] = {0, '1', 0}; // shared form of every command-line X
 
+// Skips a line comment whose "//" has been read; returns the newline that
+// ends it, or end of input.
+int skip_line_comment() {
+  int c;
+  do c = ccgetc();
+  while (c >= 0 && c != '\n');
+  return c;
+}
+
+// Skips a block comment whose "/*" has been read. Returns '/' once "*/"
+// closed it (a run of '*' before the '/' closes it too), else what stopped
+// it: a newline (read, for the caller to report) or end of input.
+int skip_block_comment() {
+  int c = ccgetc();
+  for (;;) {
+    if (c == '*') {
+      c = ccgetc();
+      if (c == '/') return c;
+      continue;
+    }
+    if (c == '\n' || c < 0) return c;
+    c = ccgetc();
+  }
+}
+
 char *copy_text(const char *s) {
   size_t n = strlen(s);
   auto *p = static_cast<char *>(alloc(static_cast<int32>(n + 1)));
@@ -164,25 +189,14 @@ int getcom(void) {
     int c = getnsc();
     if (c != '/') return c;
     c = ccgetc();
-    if (c == '/') {
-      while (c >= 0 && c != '\n') c = ccgetc();
+    if (c == '/') return skip_line_comment();
+    if (c != '*') return c;
+    c = skip_block_comment();
+    if (c == '\n') {
+      yyerror("comment across newline");
       return c;
     }
-    if (c != '*') return c;
-    c = ccgetc();
-    for (;;) {
-      if (c == '*') {
-        c = ccgetc();
-        if (c == '/') break;
-        continue;
-      }
-      if (c == '\n') {
-        yyerror("comment across newline");
-        return c;
-      }
-      if (c < 0) return c;
-      c = ccgetc();
-    }
+    if (c < 0) return c;
     c = ccgetc();
     if (c == '\n' || c < 0) return c;
   }
@@ -371,23 +385,14 @@ void macdef(void) {
       } else if (c == '/') {
         c = ccgetc();
         if (c == '/') {
-          while (c >= 0 && c != '\n') c = ccgetc();
+          c = skip_line_comment();
           continue;
         }
         if (c == '*') {
-          c = ccgetc();
-          for (;;) {
-            if (c == '*') {
-              c = ccgetc();
-              if (c == '/') break;
-              continue;
-            }
-            if (c == '\n') {
-              yyerror("comment and newline in define: %s", s->name);
-              break;
-            }
-            if (c < 0) break;
-            c = ccgetc();
+          c = skip_block_comment();
+          if (c == '\n') {
+            yyerror("comment and newline in define: %s", s->name);
+            break;
           }
           if (c == '/') c = ccgetc();
           if (c == '\n') break;

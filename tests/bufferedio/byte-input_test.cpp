@@ -11,16 +11,7 @@ namespace {
 using biotest::pattern;
 using biotest::Script;
 
-class ByteInput : public testing::Test {
-protected:
-  void SetUp() override {
-    fd = biotest::open_null();
-    ASSERT_EQ(Binit(&b, fd, O_RDONLY), 0);
-  }
-  void TearDown() override { close(fd); }
-  int fd = -1;
-  Biobuf b;
-};
+using ByteInput = biotest::NullStream<O_RDONLY>;
 
 TEST_F(ByteInput, RefillPlacesDataAtTheEndOfTheBuffer) {
   Script s(fd);

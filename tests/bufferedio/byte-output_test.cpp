@@ -11,16 +11,7 @@ namespace {
 
 using biotest::Script;
 
-class ByteOutput : public testing::Test {
-protected:
-  void SetUp() override {
-    fd = biotest::open_null();
-    ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
-  }
-  void TearDown() override { close(fd); }
-  int fd = -1;
-  Biobuf b;
-};
+using ByteOutput = biotest::NullStream<O_WRONLY>;
 
 TEST_F(ByteOutput, BytesWaitInTheBufferUntilItIsFull) {
   Script s(fd);

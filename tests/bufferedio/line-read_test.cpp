@@ -10,19 +10,12 @@ namespace {
 
 using biotest::Script;
 
-class LineRead : public testing::Test {
+class LineRead : public biotest::NullStream<O_RDONLY> {
 protected:
-  void SetUp() override {
-    fd = biotest::open_null();
-    ASSERT_EQ(Binit(&b, fd, O_RDONLY), 0);
-  }
-  void TearDown() override { close(fd); }
   std::string line() {
     auto *p = static_cast<char *>(Brdline(&b, '\n'));
     return p ? std::string(p, Blinelen(&b)) : std::string();
   }
-  int fd = -1;
-  Biobuf b;
 };
 
 TEST_F(LineRead, ABufferedLineIsHandedOutWithoutARead) {

@@ -10,16 +10,7 @@ namespace {
 
 using biotest::Script;
 
-class RuneInput : public testing::Test {
-protected:
-  void SetUp() override {
-    fd = biotest::open_null();
-    ASSERT_EQ(Binit(&b, fd, O_RDONLY), 0);
-  }
-  void TearDown() override { close(fd); }
-  int fd = -1;
-  Biobuf b;
-};
+using RuneInput = biotest::NullStream<O_RDONLY>;
 
 struct RuneCase {
   const char *name;

@@ -6,6 +6,9 @@
 
 #include <bufferedio/biobuf.h>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +67,18 @@ private:
 
 // Opens /dev/null for reading and writing: a descriptor whose reads are all scripted.
 int open_null();
+
+// A stream set up in mode over /dev/null, whose reads a Script then serves.
+template <int Mode> class NullStream : public testing::Test {
+protected:
+  void SetUp() override {
+    fd = open_null();
+    ASSERT_EQ(Binit(&b, fd, Mode), 0);
+  }
+  void TearDown() override { close(fd); }
+  int fd = -1;
+  Biobuf b;
+};
 
 // A file in a scratch folder with the given contents; removed on destruction.
 class TempFile {

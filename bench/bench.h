@@ -45,10 +45,6 @@ constexpr size_t kTextSize = 64u << 20;
 void write_directive_file(const std::string &path, int lines);
 
 // The report: after the run, writes the median figures of every case.
-struct Note {
-  std::string text;
-};
-void add_note(const std::string &text);
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
                   const std::string &machine_before, int repetitions);
 

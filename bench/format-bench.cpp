@@ -95,7 +95,7 @@ void register_format_cases() {
   int_case("\"%x\" 0xdeadbeef", "%x", "{:x}", 0xdeadbeefu, kTargetIntBuf, kTargetIntFmt);
   int_case("\"%08d\" 4711", "%08d", "{:08}", 4711, kTargetIntBuf, kTargetIntFmt);
   int_case("\"%lld\" -9007199254740993", "%lld", "{}", -9007199254740993LL, kTargetIntBuf, kTargetIntFmt);
-  int_case("\"%s\" (5 to 7 letters)", "%s", "{}", "epsilon", kTargetIntBuf, kTargetIntFmt);
+  int_case("\"%s\" epsilon", "%s", "{}", "epsilon", kTargetIntBuf, kTargetIntFmt);
   int_case("\"%-20s|\"", "%-20s|", "{:<20}|", "gamma", kTargetIntBuf, kTargetIntFmt);
 
   static const std::locale grouped(std::locale::classic(), new Grouped);

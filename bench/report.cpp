@@ -81,6 +81,16 @@ std::string text_file_contents(const char *path) {
   return ss.str();
 }
 
+// A table cell: a '|' in a case's name would end the cell.
+std::string cell(const std::string &s) {
+  std::string r;
+  for (char c : s) {
+    if (c == '|') r += '\\';
+    r += c;
+  }
+  return r;
+}
+
 std::string now() {
   std::time_t t = std::time(nullptr);
   char buf[64];
@@ -149,7 +159,7 @@ void write_report(const std::string &path, const std::vector<benchmark::Benchmar
     }
     Rate ours = rate_of(find_run(runs, run_name(c, 0)));
     if (c.impls.size() == 1) {
-      out << "| " << c.name << " | " << c.impls[0] << " | " << show(ours, c.unit) << " | | | | |\n";
+      out << "| " << cell(c.name) << " | " << c.impls[0] << " | " << show(ours, c.unit) << " | | | | |\n";
       continue;
     }
     for (size_t k = 1; k < c.impls.size(); k++) {
@@ -170,7 +180,7 @@ void write_report(const std::string &path, const std::vector<benchmark::Benchmar
         std::snprintf(buf, sizeof buf, "≥ %.2g", c.targets[k]);
         target = buf;
       }
-      out << "| " << (k == 1 ? c.name : "") << " | " << (k == 1 ? c.impls[0] : "") << " | "
+      out << "| " << (k == 1 ? cell(c.name) : "") << " | " << (k == 1 ? c.impls[0] : "") << " | "
           << (k == 1 ? show(ours, c.unit) : "") << " | " << c.impls[k] << " | " << show(ref, c.unit) << " | "
           << ratio << " | " << target << " |\n";
     }

@@ -138,6 +138,19 @@ void input_cases() {
                       }
                       return s;
                     }),
+            over_fd("read 8 KiB (Bsize) + memchr", 0, false,
+                    [](int fd) {
+                      static char buf[Bsize];
+                      long long s = 0;
+                      for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) {
+                        for (char *p = buf, *e = buf + n;
+                             (p = static_cast<char *>(std::memchr(p, '\n', e - p)));) {
+                          p++;
+                          s++;
+                        }
+                      }
+                      return s;
+                    }),
             {"memchr over memory (no I/O)",
              [](benchmark::State &st) {
                const std::string &t = text_memory(false);

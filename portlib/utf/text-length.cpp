@@ -28,7 +28,7 @@ constexpr Word kHighs = kOnes * 0x80;   // 0x80 in every byte
 
 // True when every byte of w lies in 1..127: no NUL and nothing to decode.
 // A byte of 0 borrows into its own top bit; a byte of 128 or more has it set.
-constexpr bool plain_ascii(Word w) {
+[[maybe_unused]] constexpr bool plain_ascii(Word w) {
   return (((w - kOnes) | w) & kHighs) == 0;
 }
 

@@ -12,7 +12,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 
-PRESETS=(amd64 i386 armhf asan tsan)
+PRESETS=(amd64 i386 armhf asan i386-asan tsan)
 FUZZERS=(format utf fields bio cpp)
 PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1

@@ -4,29 +4,46 @@
 
 #include <cstdarg>
 
+namespace {
+
+// A record whose window is buf less its last byte, kept for the NUL; a full
+// buffer ends the output (no flush).
+void bounded_init(Fmt *f, char *buf, int size) {
+  f->runes = 0;
+  f->start = buf;
+  f->to = buf;
+  f->stop = buf + size - 1;
+  f->flush = nullptr;
+  f->farg = nullptr;
+  f->nfmt = 0;
+  f->flags = 0;
+  fmtlocaleinit(f, nullptr, nullptr, nullptr);
+}
+
+int bounded_finish(Fmt *f, char *buf) {
+  *static_cast<char *>(f->to) = 0;
+  return static_cast<int>(static_cast<char *>(f->to) - buf);
+}
+
+} // namespace
+
 extern "C" int vsnprint(char *buf, int size, const char *fmt, va_list args) {
   if (size <= 0) return 0;
   Fmt f;
-  f.runes = 0;
-  f.start = buf;
-  f.to = buf;
-  f.stop = buf + size - 1; // the last byte stays free for the NUL
-  f.flush = nullptr;       // a full buffer ends the output
-  f.farg = nullptr;
-  f.nfmt = 0;
-  f.flags = 0;
-  fmtlocaleinit(&f, nullptr, nullptr, nullptr);
+  bounded_init(&f, buf, size);
   va_copy(f.args, args);
   dofmt(&f, fmt);
   va_end(f.args);
-  *static_cast<char *>(f.to) = 0;
-  return static_cast<int>(static_cast<char *>(f.to) - buf);
+  return bounded_finish(&f, buf);
 }
 
+// The list starts in the record itself: no copy of it to wait for.
 extern "C" int snprint(char *buf, int size, const char *fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  int n = vsnprint(buf, size, fmt, args);
-  va_end(args);
-  return n;
+  if (size <= 0) return 0;
+  Fmt f;
+  bounded_init(&f, buf, size);
+  va_start(f.args, fmt);
+  dofmt(&f, fmt);
+  va_end(f.args);
+  return bounded_finish(&f, buf);
 }

@@ -5,6 +5,7 @@
 
 #include <portlib/fmt.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -33,26 +34,42 @@ struct Spec {
 template <class Unit> const Unit *parse_spec(const Unit *p, Spec *s);
 
 // The argument list of one driver call, for positional conversions. The
-// driver (dofmt, dorfmt) creates one on its stack before the first verb and
-// passes it to dispatch_verb; it copies f->args as they stand, and scans the
-// whole format for the types of the positional arguments the first time one
-// is used. Nothing of it outlives the call.
+// driver (dofmt, dorfmt) creates one on its stack, captures f->args with it
+// just before the first conversion takes an argument, and passes it to
+// dispatch_verb; the whole format is scanned for the types of the positional
+// arguments the first time one is used. Nothing of it outlives the call.
+// (The list is not copied on entry: a copy that close to the caller's
+// va_start reads the list while its stores are still in flight, which costs
+// more than formatting a short number.)
 class ArgContext {
 public:
-  ArgContext(Fmt *f, const void *format, int isrunes);
-  ~ArgContext();
+  ArgContext(Fmt *f, const void *format, int isrunes) : f_(f), format_(format), isrunes_(isrunes) {}
+  ~ArgContext() {
+    if (captured_) va_end(base_);
+  }
   ArgContext(const ArgContext &) = delete;
   ArgContext &operator=(const ArgContext &) = delete;
 
+  // Takes f->args as they stand as the list's start; later calls do nothing.
+  void capture() {
+    if (!captured_) {
+      va_copy(base_, f_->args);
+      captured_ = true;
+    }
+  }
+
   // Leaves dst (uninitialised on entry, va_end by the caller) at argument n
-  // (1-based). False when n is out of range.
+  // (1-based). False, and dst untouched, when n is out of range. Captures
+  // the list if that has not happened yet.
   bool position(va_list &dst, int n);
 
 private:
   void scan();
 
+  Fmt *f_;
   const void *format_;
   int isrunes_;
+  bool captured_ = false;
   bool scanned_ = false;
   va_list base_;
   ArgType types_[kMaxArgPos + 1]; // filled by scan(), on the first positional use
@@ -68,6 +85,12 @@ const void *dispatch_verb(Fmt *f, const void *fmt, int isrunes, ArgContext *ctx)
 ArgType verb_arg_type(Rune verb, ulong flags);
 
 using Converter = int (*)(Fmt *);
+
+// Verbs installed by fmtinstall so far (slots are never freed), and the
+// handler installed for a verb, or null. A zero count lets the driver skip
+// the lookup for the built-in verbs it formats itself.
+extern std::atomic<int> installed_verbs;
+Converter find_installed(Rune verb);
 
 // Built-in verb converters: each takes its argument from f->args, writes the
 // verb's output (padding included) through the record, returns 0 or -1.

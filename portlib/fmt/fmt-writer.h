@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -41,6 +42,28 @@ inline int utf8_sequence_length(const char *s, std::size_t n) {
   return static_cast<std::size_t>(k) > n ? static_cast<int>(n) : k;
 }
 
+// memcpy for the short pieces (digits, signs) that most conversions produce:
+// two overlapping fixed-size moves instead of a library call.
+inline void copy_bytes(char *to, const char *from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; i++) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
 template <class Unit> class Writer {
   static_assert(std::is_same_v<Unit, char> || std::is_same_v<Unit, Rune>);
 
@@ -54,6 +77,23 @@ public:
   void sync() {
     add_count(f_, t_ - static_cast<Unit *>(f_->to));
     f_->to = t_;
+  }
+
+  // Takes the cursor and window from the record again, after something else
+  // wrote through it (the writer must have been synced before).
+  void reload() {
+    t_ = static_cast<Unit *>(f_->to);
+    stop_ = static_cast<char *>(f_->stop);
+  }
+
+  // n bytes at the cursor for the caller to fill, when the window has them
+  // without a flush (byte sinks); null otherwise, and nothing changes.
+  char *take(std::size_t n) {
+    static_assert(std::is_same_v<Unit, char>);
+    if (room() < n) return nullptr;
+    char *p = t_;
+    t_ += n;
+    return p;
   }
 
   // Makes n bytes free at the cursor, flushing when they are not.
@@ -91,6 +131,13 @@ public:
 
   // n ASCII characters.
   bool put_ascii(const char *s, std::size_t n) {
+    if constexpr (std::is_same_v<Unit, char>) {
+      if (room() >= n) [[likely]] {
+        copy_bytes(t_, s, n);
+        t_ += n;
+        return true;
+      }
+    }
     while (n > 0) {
       if (room() < sizeof(Unit) && !reserve(sizeof(Unit))) return false;
       std::size_t k = std::min(n, room() / sizeof(Unit));

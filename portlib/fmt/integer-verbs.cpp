@@ -1,4 +1,5 @@
 // Integer verbs d i u o x X b and the pointer verb p.
+#include "fmt-digits.h"
 #include "fmt-engine.h"
 #include "fmt-writer.h"
 
@@ -7,61 +8,6 @@
 
 namespace zk::fmt::detail {
 namespace {
-
-// "00" to "99": decimal digits are produced two at a time.
-constexpr char kPairs[] = "00010203040506070809"
-                          "10111213141516171819"
-                          "20212223242526272829"
-                          "30313233343536373839"
-                          "40414243444546474849"
-                          "50515253545556575859"
-                          "60616263646566676869"
-                          "70717273747576777879"
-                          "80818283848586878889"
-                          "90919293949596979899";
-
-// Writes the decimal digits of v backwards, ending at end; returns the first.
-char *decimal_backwards(std::uint32_t v, char *end) {
-  char *d = end;
-  while (v >= 100) {
-    unsigned r = v % 100;
-    v /= 100;
-    d -= 2;
-    std::memcpy(d, kPairs + 2 * r, 2);
-  }
-  if (v >= 10) {
-    d -= 2;
-    std::memcpy(d, kPairs + 2 * v, 2);
-  } else {
-    *--d = static_cast<char>('0' + v);
-  }
-  return d;
-}
-
-// The digits of v in base (2, 8, 10 or 16) backwards, ending at end. A 64-bit
-// decimal is cut into parts of nine digits that are converted in 32 bits,
-// which on 386 and ARM keeps 64-bit division (a library call) to one per part.
-char *digits_backwards(uvlong v, unsigned base, const char *digitset, char *end) {
-  if (base == 10) {
-    char *d = end;
-    while (v > 0xFFFFFFFFu) {
-      auto low = static_cast<std::uint32_t>(v % 1000000000u);
-      v /= 1000000000u;
-      char *part = d - 9;
-      char *first = decimal_backwards(low, d);
-      std::memset(part, '0', static_cast<std::size_t>(first - part));
-      d = part;
-    }
-    return decimal_backwards(static_cast<std::uint32_t>(v), d);
-  }
-  unsigned shift = base == 16 ? 4 : base == 8 ? 3 : 1;
-  char *d = end;
-  do {
-    *--d = digitset[v & (base - 1)];
-    v >>= shift;
-  } while (v != 0);
-  return d;
-}
 
 // Flags that call for more than sign and digits.
 constexpr ulong kLayoutFlags =
@@ -80,7 +26,7 @@ int convert_integer(Fmt *f) {
   ulong fl = f->flags;
   unsigned base = 10;
   bool is_signed = false;
-  const char *digitset = "0123456789abcdef";
+  const char *digitset = kLowerDigits;
   const char *radix = "";
   switch (f->r) {
   case 'd':
@@ -97,7 +43,7 @@ int convert_integer(Fmt *f) {
   case 'X':
     base = 16;
     radix = "0X";
-    digitset = "0123456789ABCDEF";
+    digitset = kUpperDigits;
     break;
   case 'b':
     base = 2;

@@ -7,14 +7,6 @@
 
 namespace zk::fmt::detail {
 
-ArgContext::ArgContext(Fmt *f, const void *format, int isrunes) : format_(format), isrunes_(isrunes) {
-  va_copy(base_, f->args);
-}
-
-ArgContext::~ArgContext() {
-  va_end(base_);
-}
-
 namespace {
 
 template <class Unit> Rune unit_at(const Unit *p) {
@@ -54,6 +46,7 @@ void ArgContext::scan() {
 
 bool ArgContext::position(va_list &dst, int n) {
   if (n <= 0 || n > kMaxArgPos) return false;
+  capture();
   if (!scanned_) scan();
   va_copy(dst, base_);
   // An argument that no verb names is taken as an int.

@@ -24,6 +24,7 @@ template <class Unit> bool drive(Fmt *f, const Rune *fmt, ArgContext *ctx) {
     } // the record is up to date before the verb writes through it
     // The verb dispatcher behind __fmtdispatch, given the call's argument
     // context so that positional verbs see the whole format, as in dofmt.
+    ctx->capture();
     fmt = static_cast<const Rune *>(dispatch_verb(f, fmt, 1, ctx));
     if (fmt == nullptr) return false;
   }

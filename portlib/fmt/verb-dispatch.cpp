@@ -18,15 +18,20 @@ struct Installed {
   std::atomic<Converter> fn{nullptr};
 };
 Installed installed[kMaxInstalled];
-std::atomic<int> ninstalled{0};
+
+} // namespace
+
+std::atomic<int> installed_verbs{0};
 
 Converter find_installed(Rune verb) {
-  int n = ninstalled.load(std::memory_order_acquire);
+  int n = installed_verbs.load(std::memory_order_acquire);
   for (int i = 0; i < n; i++)
     if (installed[i].verb.load(std::memory_order_relaxed) == verb)
       return installed[i].fn.load(std::memory_order_acquire);
   return nullptr;
 }
+
+namespace {
 
 Converter find_builtin(Rune verb) {
   switch (verb) {
@@ -205,13 +210,17 @@ template <class Unit> const Unit *dispatch(Fmt *f, const Unit *fmt, ArgContext *
     rc = fn(f);
   } else {
     // The converter reads f->args: point it at the positional argument for
-    // the duration of the call, then put the caller's list back.
+    // the duration of the call, then put the caller's list back. The
+    // argument is found first, while f->args is still valid to copy from.
+    va_list ap;
+    if (!position(f, ctx, fmt, ap, s.argpos)) return nullptr;
     va_list saved;
     va_copy(saved, f->args);
     va_end(f->args);
-    bool ok = position(f, ctx, fmt, f->args, s.argpos);
-    rc = ok ? fn(f) : -1;
-    if (ok) va_end(f->args);
+    va_copy(f->args, ap);
+    va_end(ap);
+    rc = fn(f);
+    va_end(f->args);
     va_copy(f->args, saved);
     va_end(saved);
   }
@@ -365,7 +374,7 @@ extern "C" void *__fmtdispatch(Fmt *f, const void *fmt, int isrunes) {
 extern "C" int fmtinstall(int c, int (*fn)(Fmt *)) {
   if (c <= 0 || c > Runemax || fn == nullptr || is_spec_char(static_cast<Rune>(c))) return -1;
   Rune verb = static_cast<Rune>(c);
-  int n = ninstalled.load(std::memory_order_acquire);
+  int n = installed_verbs.load(std::memory_order_acquire);
   for (int i = 0; i < n; i++) {
     if (installed[i].verb.load(std::memory_order_relaxed) == verb) {
       installed[i].fn.store(fn, std::memory_order_release);
@@ -375,6 +384,6 @@ extern "C" int fmtinstall(int c, int (*fn)(Fmt *)) {
   if (n == kMaxInstalled) return -1;
   installed[n].verb.store(verb, std::memory_order_relaxed);
   installed[n].fn.store(fn, std::memory_order_relaxed);
-  ninstalled.store(n + 1, std::memory_order_release);
+  installed_verbs.store(n + 1, std::memory_order_release);
   return 0;
 }

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
 using zk::test::CaptureSink;
+using zk::test::sfmt;
 
 TEST(FormatDriver, OutputIsTheSameThroughAnyWindow) {
   const char *fmt = "x\xc3\xa9y %s|%5d|%-4C|%'lld|%.3f|%q%% \xe2\x98\xba\xf0\x9f\x98\x80!";
@@ -57,6 +61,77 @@ TEST(FormatDriver, FailsWhenTheSinkCannotMakeRoom) {
     EXPECT_EQ(rc, -1) << c.fmt;
     EXPECT_EQ(s.f.nfmt, 4) << c.fmt;
   }
+}
+
+// Bare %d, %x and %s take a shorter road than verbs with flags; their
+// output must not differ from the C library's, in any window and either sink.
+TEST(FormatDriver, BareVerbsThroughAnyWindow) {
+  struct Case {
+    const char *fmt;
+    int i;
+    unsigned u;
+    const char *s;
+  };
+  const Case cases[] = {
+      {"%d|%x|%s", 0, 0, ""},
+      {"%d|%x|%s", -1, 1, "a"},
+      {"%d|%x|%s", INT_MIN, 0xdeadbeef, "\xe6\x97\xa5\xe6\x9c\xac"},
+      {"%d|%x|%s", INT_MAX, UINT_MAX, "epsilon"},
+      {"<%d%x%s>", 9999, 0xf0, "x"},
+      {"<%d%x%s>", 10000, 0x10, "y"},
+      {"<%d%x%s>", -100000000, 0x1000000, "z"},
+  };
+  for (const Case &c : cases) {
+    char want[128];
+    std::snprintf(want, sizeof want, c.fmt, c.i, c.u, c.s);
+    // From UTFmax bytes on: a smaller byte window cannot take a whole character.
+    for (int units = 1; units <= 24; units++) {
+      CaptureSink<char> s(units < UTFmax ? UTFmax : units);
+      int rc;
+      EXPECT_EQ(s.format(&rc, c.fmt, c.i, c.u, c.s), want) << c.fmt << " " << c.i << " window " << units;
+      EXPECT_EQ(rc, static_cast<int>(std::strlen(want)));
+      // What a converter leaves in the record for a conversion without flags.
+      EXPECT_EQ(s.f.r, static_cast<Rune>('s'));
+      EXPECT_EQ(s.f.width, 0);
+      EXPECT_EQ(s.f.prec, 0);
+      EXPECT_EQ(s.f.flags, 0u);
+
+      CaptureSink<Rune> r(units);
+      std::u32string runes = r.format(&rc, c.fmt, c.i, c.u, c.s);
+      EXPECT_EQ(rc, static_cast<int>(runes.size()));
+      std::u32string expect;
+      for (const char *p = want; *p;) {
+        Rune u;
+        p += chartorune(&u, p);
+        expect += static_cast<char32_t>(u);
+      }
+      EXPECT_EQ(runes, expect) << c.fmt << " window " << units;
+    }
+  }
+  EXPECT_EQ(sfmt("%s|%s", static_cast<const char *>(nullptr), "b"), "<nil>|b");
+}
+
+// The list is taken as it stood before the first conversion, whatever road
+// the conversions before a positional one took.
+TEST(FormatDriver, BareAndPositionalVerbsMix) {
+  EXPECT_EQ(sfmt("%d %1$d %x %2$x %s %3$s", 5, 255, "t"), "5 5 ff ff t t");
+  EXPECT_EQ(sfmt("lead %2$s %1$d %d", 7, "u"), "lead u 7 7");
+  EXPECT_EQ(sfmt("%x%3$lld%x", 1u, 2u, 3LL), "132"); // a positional verb leaves the next one in order alone
+}
+
+// Last in this program: the verb stays installed for the rest of the run.
+int star_verb(Fmt *f) {
+  (void)va_arg(f->args, unsigned);
+  return fmtprint(f, "*");
+}
+
+TEST(FormatDriver, AnInstalledVerbTakesOverABareBuiltIn) {
+  EXPECT_EQ(sfmt("%x %d", 255u, 1), "ff 1");
+  ASSERT_EQ(fmtinstall('x', star_verb), 0);
+  EXPECT_EQ(sfmt("%x %d %x", 255u, 1, 2u), "* 1 *");
+  CaptureSink<Rune> r(3);
+  int rc;
+  EXPECT_EQ(r.format(&rc, "a%xb", 7u), U"a*b");
 }
 
 } // namespace

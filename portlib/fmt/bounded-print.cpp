@@ -3,35 +3,53 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstring>
 
-extern "C" char *vseprint(char *buf, char *e, const char *fmt, va_list args) {
-  // Compared as addresses: e may lie anywhere, also before buf.
-  if (reinterpret_cast<uintptr_t>(e) <= reinterpret_cast<uintptr_t>(buf)) return nullptr;
-  Fmt f;
-  std::memset(&f, 0, sizeof f);
-  f.runes = 0;
-  f.start = f.to = buf;
-  // One byte stays outside the window for the NUL. Without a flush callback
-  // the engine stops when the window is full; writers check room for a whole
-  // sequence, so none is cut.
-  f.stop = e - 1;
-  f.flush = nullptr;
-  f.farg = nullptr;
-  f.nfmt = 0;
-  va_copy(f.args, args);
-  fmtlocaleinit(&f, nullptr, nullptr, nullptr);
-  dofmt(&f, fmt);
-  va_end(f.args);
-  auto end = static_cast<char *>(f.to);
+namespace {
+
+// Compared as addresses: e may lie anywhere, also before buf.
+bool has_room(const char *buf, const char *e) {
+  return reinterpret_cast<uintptr_t>(e) > reinterpret_cast<uintptr_t>(buf);
+}
+
+// One byte stays outside the window for the NUL. Without a flush callback
+// the engine stops when the window is full; writers check room for a whole
+// sequence, so none is cut.
+void bounded_init(Fmt *f, char *buf, char *e) {
+  f->runes = 0;
+  f->start = f->to = buf;
+  f->stop = e - 1;
+  f->flush = nullptr;
+  f->farg = nullptr;
+  f->nfmt = 0;
+  f->flags = 0;
+  fmtlocaleinit(f, nullptr, nullptr, nullptr);
+}
+
+char *bounded_finish(Fmt *f) {
+  auto end = static_cast<char *>(f->to);
   *end = 0;
   return end;
 }
 
+} // namespace
+
+extern "C" char *vseprint(char *buf, char *e, const char *fmt, va_list args) {
+  if (!has_room(buf, e)) return nullptr;
+  Fmt f;
+  bounded_init(&f, buf, e);
+  va_copy(f.args, args);
+  dofmt(&f, fmt);
+  va_end(f.args);
+  return bounded_finish(&f);
+}
+
+// The list starts in the record itself: no copy of it to wait for.
 extern "C" char *seprint(char *buf, char *e, const char *fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  char *end = vseprint(buf, e, fmt, args);
-  va_end(args);
-  return end;
+  if (!has_room(buf, e)) return nullptr;
+  Fmt f;
+  bounded_init(&f, buf, e);
+  va_start(f.args, fmt);
+  dofmt(&f, fmt);
+  va_end(f.args);
+  return bounded_finish(&f);
 }

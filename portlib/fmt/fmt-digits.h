@@ -33,9 +33,17 @@ inline int decimal_count(std::uint32_t v) {
   return t + 1 - (v < kPowers[t]);
 }
 
+// Decimal digits of a 64-bit v (1 for 0).
+inline int decimal_count(uvlong v) {
+  if (v <= 0xFFFFFFFFu) return decimal_count(static_cast<std::uint32_t>(v));
+  int n = 10;
+  for (v /= 10000000000u; v != 0; v /= 10) n++;
+  return n;
+}
+
 // Hexadecimal digits of v (1 for 0).
-inline int hex_count(std::uint32_t v) {
-  return (32 - __builtin_clz(v | 1) + 3) / 4;
+inline int hex_count(uvlong v) {
+  return (64 - __builtin_clzll(v | 1) + 3) / 4;
 }
 
 // Writes the decimal digits of v backwards, ending at end; returns the first.

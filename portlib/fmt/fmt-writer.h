@@ -64,6 +64,19 @@ inline void copy_bytes(char *to, const char *from, std::size_t n) {
   }
 }
 
+// Runes of the UTF-8 text at s up to its NUL, or up to max runes when max is
+// not negative; *bytes gets the bytes they take. Reads nothing past the NUL.
+inline long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
+  long long runes = 0;
+  std::size_t n = 0;
+  while (runes != max && s[n] != 0) {
+    n += utf8_sequence_length(s + n, UTFmax);
+    runes++;
+  }
+  *bytes = n;
+  return runes;
+}
+
 template <class Unit> class Writer {
   static_assert(std::is_same_v<Unit, char> || std::is_same_v<Unit, Rune>);
 

@@ -9,70 +9,144 @@
 namespace zk::fmt::detail {
 namespace {
 
-// Bare %d, %x and %s (no flag, width, precision or size) are most of what
-// programs print. Unless a verb is installed over them they are formatted
-// here, without the parser, the verb tables and the number layout; the
-// output and the record's verb fields are what the converters leave.
-// Returns 1 when done, 0 when c is not such a verb, -1 when the sink failed.
-template <class Unit> int bare_verb(Fmt *f, Writer<Unit> &w, char c) {
-  if (c != 'd' && c != 'x' && c != 's') return 0;
-  if (installed_verbs.load(std::memory_order_acquire) != 0 && find_installed(c)) return 0;
-  f->r = c;
-  f->width = 0;
+// Conversions of the common shapes: the flags '-' and '0', a literal width,
+// l or ll, and the verbs d u x s. Unless a verb is installed over them they
+// are formatted here, without the general parser, the verb tables and the
+// number layout; the output and the record's verb fields are what the
+// converters give. Anything else (other flags, a precision, '*', positions,
+// other verbs) goes to the dispatcher.
+struct Simple {
+  ulong flags = 0;
+  int width = 0;
+  char verb = 0;
+};
+
+// Parses such a conversion at p (just past '%'): the position after the verb,
+// or null when the conversion has another shape.
+const char *parse_simple(const char *p, Simple *s) {
+  for (;; p++) {
+    if (*p == '-')
+      s->flags |= FmtLeft;
+    else if (*p == '0')
+      s->flags |= FmtZero;
+    else
+      break;
+  }
+  if (*p >= '1' && *p <= '9') {
+    int width = 0;
+    for (int i = 0; *p >= '0' && *p <= '9'; i++, p++) {
+      if (i == 6) return nullptr; // longer widths saturate: the general parser's job
+      width = width * 10 + (*p - '0');
+    }
+    s->width = width;
+    s->flags |= FmtWidth;
+  }
+  if (*p == 'l') {
+    if (*++p == 'l') {
+      p++;
+      s->flags |= FmtVLong;
+    } else {
+      s->flags |= FmtLong;
+    }
+  }
+  char c = *p;
+  if (c == 'd' || c == 'u' || c == 'x' || (c == 's' && !(s->flags & (FmtLong | FmtVLong)))) {
+    s->verb = c;
+    return p + 1;
+  }
+  return nullptr;
+}
+
+template <class Unit> int simple_string(Writer<Unit> &w, const Simple &s, const char *str) {
+  if (str == nullptr) str = "<nil>";
+  if (!(s.flags & FmtWidth)) return w.put_utf8(str, std::strlen(str)) ? 1 : -1;
+  std::size_t bytes;
+  long long runes = utf8_prefix(str, -1, &bytes);
+  std::size_t pad = s.width > runes ? static_cast<std::size_t>(s.width - runes) : 0;
+  bool left = s.flags & FmtLeft;
+  if (!left && !w.fill(' ', pad)) return -1;
+  if (!w.put_utf8(str, bytes)) return -1;
+  if (left && !w.fill(' ', pad)) return -1;
+  return 1;
+}
+
+// Returns 1 when done, -1 when the sink failed.
+template <class Unit> int simple_verb(Fmt *f, Writer<Unit> &w, const Simple &s) {
+  f->r = static_cast<unsigned char>(s.verb);
+  f->width = s.width;
   f->prec = 0;
-  f->flags = 0;
-  if (c == 's') {
-    const char *s = va_arg(f->args, const char *);
-    if (s == nullptr) s = "<nil>";
-    return w.put_utf8(s, std::strlen(s)) ? 1 : -1;
-  }
-  unsigned v;
+  f->flags = s.flags;
+  if (s.verb == 's') return simple_string(w, s, va_arg(f->args, const char *));
+
+  uvlong v;
   bool neg = false;
-  if (c == 'd') {
-    int x = va_arg(f->args, int);
+  if (s.verb == 'd') {
+    vlong x = (s.flags & FmtVLong)  ? va_arg(f->args, long long)
+              : (s.flags & FmtLong) ? va_arg(f->args, long)
+                                    : va_arg(f->args, int);
     neg = x < 0;
-    v = neg ? 0u - static_cast<unsigned>(x) : static_cast<unsigned>(x);
+    v = neg ? 0 - static_cast<uvlong>(x) : static_cast<uvlong>(x);
   } else {
-    v = va_arg(f->args, unsigned);
+    v = (s.flags & FmtVLong)  ? va_arg(f->args, unsigned long long)
+        : (s.flags & FmtLong) ? va_arg(f->args, unsigned long)
+                              : va_arg(f->args, unsigned);
   }
+  bool hex = s.verb == 'x';
+  int ndigits = hex ? hex_count(v) : decimal_count(v);
+  std::size_t len = static_cast<std::size_t>(ndigits + neg);
+  std::size_t pad = static_cast<std::size_t>(s.width) > len ? static_cast<std::size_t>(s.width) - len : 0;
+  bool left = s.flags & FmtLeft;
+  bool zero = (s.flags & FmtZero) && !left;
+
   if constexpr (std::is_same_v<Unit, char>) {
     // Straight into the window when it has room: no copy from a scratch
     // buffer (whose narrow stores would stall the wide loads of a copy).
-    std::size_t n = (c == 'd' ? decimal_count(v) : hex_count(v)) + neg;
-    if (char *to = w.take(n)) {
-      if (c == 'd')
-        decimal_backwards(v, to + n);
-      else
-        pow2_backwards(v, 4, kLowerDigits, to + n);
-      if (neg) *to = '-';
+    if (char *to = w.take(len + pad)) {
+      char *end = to + len + pad;
+      if (left) {
+        end -= pad;
+        std::memset(end, ' ', pad);
+      }
+      char *d = hex ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
+      if (!left) std::memset(to + (zero ? neg : 0), zero ? '0' : ' ', pad);
+      if (neg) *(zero ? to : d - 1) = '-';
       return 1;
     }
   }
-  char buf[16];
+  char buf[24];
   char *end = buf + sizeof buf;
-  char *d = c == 'd' ? decimal_backwards(v, end) : pow2_backwards(v, 4, kLowerDigits, end);
-  if (neg) *--d = '-';
-  return w.put_ascii(d, static_cast<std::size_t>(end - d)) ? 1 : -1;
+  char *d = hex ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
+  if (!left && !zero && !w.fill(' ', pad)) return -1;
+  if (neg && !w.put('-')) return -1;
+  if (zero && !w.fill('0', pad)) return -1;
+  if (!w.put_ascii(d, static_cast<std::size_t>(ndigits))) return -1;
+  if (left && !w.fill(' ', pad)) return -1;
+  return 1;
 }
 
 // Runs fmt through the record; Unit is the sink's unit. One writer carries
-// the cursor across literal text and bare verbs; it hands the record over
+// the cursor across literal text and simple conversions; it hands the record over
 // (sync) before the dispatcher writes through it and takes it back after.
 template <class Unit> bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
   Writer<Unit> w(f);
   const char *p = fmt;
   for (;;) {
-    // The literal run up to the next '%' or the end, found by the C library's
+    // The literal run up to the next '%' or the end. Most runs between verbs
+    // are a few bytes, looked at here; longer ones go to the C library's
     // word-at-a-time search.
-    const char *q = strchrnul(p, '%');
+    const char *q = p;
+    for (int i = 0; i < 8 && *q != '%' && *q != 0; i++) q++;
+    if (*q != '%' && *q != 0) q = strchrnul(q, '%');
     if (q != p && !w.put_utf8(p, static_cast<std::size_t>(q - p))) return false;
     if (*q == 0) return true;
     ctx->capture();
-    int done = bare_verb(f, w, q[1]);
-    if (done < 0) return false;
-    if (done > 0) {
-      p = q + 2;
-      continue;
+    Simple simple;
+    if (const char *next = parse_simple(q + 1, &simple)) {
+      if (installed_verbs.load(std::memory_order_acquire) == 0 || !find_installed(simple.verb)) {
+        if (simple_verb(f, w, simple) < 0) return false;
+        p = next;
+        continue;
+      }
     }
     w.sync();
     p = static_cast<const char *>(dispatch_verb(f, q + 1, 0, ctx));

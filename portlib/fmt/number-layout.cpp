@@ -62,18 +62,50 @@ private:
   long long period_ = 1;
 };
 
-template <class Unit> int emit(Fmt *f, const NumberParts &np) {
+// Writes everything after the integer digits: point, fraction, zeros and
+// exponent.
+template <class Unit> bool emit_tail(Writer<Unit> &w, const NumberParts &np) {
+  if (np.point && !w.put_utf8(np.point, std::strlen(np.point))) return false;
+  if (!w.put_ascii(np.frac, np.nfrac)) return false;
+  if (!w.fill('0', static_cast<std::size_t>(np.frac_zeros))) return false;
+  return w.put_ascii(np.exp, np.nexp);
+}
+
+// Without grouping every column is a digit, so zero padding simply fills the
+// width: the common case, laid out without the grouper.
+template <class Unit> int emit_plain(Fmt *f, const NumberParts &np, long long tail) {
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
+  long long n = np.min_digits;
+  long long total = np.prefix_len + n + tail;
+  if (np.zero_pad && !left && width > total) {
+    n += width - total;
+    total = width;
+  }
+  long long pad = width > total ? width - total : 0;
+  Writer<Unit> w(f);
+  if (!left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
+  if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
+  if (!w.fill('0', static_cast<std::size_t>(n - np.ndigits))) return -1;
+  if (!w.put_ascii(np.digits, np.ndigits)) return -1;
+  if (!emit_tail(w, np)) return -1;
+  if (left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
+  return 0;
+}
+
+template <class Unit> int emit(Fmt *f, const NumberParts &np) {
+  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
+  if (np.point) tail += utf8_runes(np.point);
   const char *sepstr = "";
   long long seplen = 0;
   if (np.grouping != Grouping::None) {
     sepstr = f->thousands ? f->thousands : kDefaultThousands;
     seplen = utf8_runes(sepstr);
   }
-  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
-  if (np.point) tail += utf8_runes(np.point);
+  if (seplen == 0) return emit_plain<Unit>(f, np, tail);
 
+  bool left = f->flags & FmtLeft;
+  long long width = (f->flags & FmtWidth) ? f->width : 0;
   long long limit = np.min_digits;
   if (np.zero_pad && width > limit) limit = width;
   Grouper g(f, np.grouping, limit);
@@ -102,21 +134,13 @@ template <class Unit> int emit(Fmt *f, const NumberParts &np) {
   Writer<Unit> w(f);
   if (!left && !w.fill(' ', static_cast<std::size_t>(pad + blanks))) return -1;
   if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
-  if (np.grouping == Grouping::None || seplen == 0) {
-    if (!w.fill('0', static_cast<std::size_t>(n - np.ndigits))) return -1;
-    if (!w.put_ascii(np.digits, np.ndigits)) return -1;
-  } else {
-    std::size_t nsep = std::strlen(sepstr);
-    for (long long p = n - 1; p >= 0; p--) {
-      char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
-      if (!w.put(static_cast<Unit>(c))) return -1;
-      if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return -1;
-    }
+  std::size_t nsep = std::strlen(sepstr);
+  for (long long p = n - 1; p >= 0; p--) {
+    char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
+    if (!w.put(static_cast<Unit>(c))) return -1;
+    if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return -1;
   }
-  if (np.point && !w.put_utf8(np.point, std::strlen(np.point))) return -1;
-  if (!w.put_ascii(np.frac, np.nfrac)) return -1;
-  if (!w.fill('0', static_cast<std::size_t>(np.frac_zeros))) return -1;
-  if (!w.put_ascii(np.exp, np.nexp)) return -1;
+  if (!emit_tail(w, np)) return -1;
   if (left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
   return 0;
 }

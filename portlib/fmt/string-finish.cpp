@@ -11,24 +11,35 @@ extern "C" char *fmtstrflush(Fmt *f) {
   return static_cast<char *>(f->start);
 }
 
+namespace {
+
+// The string of a string sink after dofmt returned n: no partial string on
+// failure (after a failed growth start is already null).
+char *finish(Fmt *f, int n) {
+  if (n < 0) {
+    std::free(f->start);
+    return nullptr;
+  }
+  return fmtstrflush(f);
+}
+
+} // namespace
+
 extern "C" char *vsmprint(const char *fmt, va_list args) {
   Fmt f;
   if (fmtstrinit(&f) < 0) return nullptr;
   va_copy(f.args, args);
   int n = dofmt(&f, fmt);
   va_end(f.args);
-  if (n < 0) {
-    // No partial string; after a failed growth start is already null.
-    std::free(f.start);
-    return nullptr;
-  }
-  return fmtstrflush(&f);
+  return finish(&f, n);
 }
 
+// The list starts in the record itself: no copy of it to wait for.
 extern "C" char *smprint(const char *fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  char *s = vsmprint(fmt, args);
-  va_end(args);
-  return s;
+  Fmt f;
+  if (fmtstrinit(&f) < 0) return nullptr;
+  va_start(f.args, fmt);
+  int n = dofmt(&f, fmt);
+  va_end(f.args);
+  return finish(&f, n);
 }

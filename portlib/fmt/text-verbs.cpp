@@ -31,13 +31,8 @@ template <class Unit> int string_verb(Fmt *f, const char *s) {
     return w.put_utf8(s, std::strlen(s)) ? 0 : -1;
   }
   // Bytes and runes to show: up to the NUL, or the precision's runes.
-  long long max = (f->flags & FmtPrec) ? f->prec : -1;
-  long long runes = 0;
-  std::size_t bytes = 0;
-  while (runes != max && s[bytes] != 0) {
-    bytes += utf8_sequence_length(s + bytes, UTFmax);
-    runes++;
-  }
+  std::size_t bytes;
+  long long runes = utf8_prefix(s, (f->flags & FmtPrec) ? f->prec : -1, &bytes);
   return padded<Unit>(f, runes, [&](Writer<Unit> &w) { return w.put_utf8(s, bytes); });
 }
 

@@ -311,6 +311,10 @@ template <class Unit> const Unit *parse_spec(const Unit *p, Spec *s) {
   if (s->flags & FmtVLong) s->flags &= ~static_cast<ulong>(FmtLong);
   if (unit_at(p) == 0) return p;
   if constexpr (std::is_same_v<Unit, char>) {
+    if (unit_at(p) < Runeself) {
+      s->verb = unit_at(p);
+      return p + 1;
+    }
     Rune r;
     int n = chartorune(&r, p);
     s->verb = r;

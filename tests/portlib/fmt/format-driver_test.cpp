@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,6 +110,57 @@ TEST(FormatDriver, BareVerbsThroughAnyWindow) {
     }
   }
   EXPECT_EQ(sfmt("%s|%s", static_cast<const char *>(nullptr), "b"), "<nil>|b");
+}
+
+// The common shapes (flags - and 0, a literal width, l and ll, verbs d u x)
+// also take the short road; every combination against the C library, through
+// small windows and cut short.
+TEST(FormatDriver, SimpleConversionsMatchTheCLibrary) {
+  const long long values[] = {0, 1, -1, 4711, -4711, INT_MIN, INT_MAX, LLONG_MIN, LLONG_MAX, 0xdeadbeefLL};
+  for (const char *flags : {"", "-", "0", "-0", "0-", "00"})
+    for (const char *width : {"", "1", "5", "12", "25"})
+      for (const char *size : {"", "l", "ll"})
+        for (char verb : {'d', 'u', 'x'})
+          for (long long v : values) {
+            std::string fmt = std::string("<%") + flags + width + size + verb + ">";
+            char want[64];
+            if (*size == 0)
+              std::snprintf(want, sizeof want, fmt.c_str(), static_cast<int>(v));
+            else if (size[1] == 0)
+              std::snprintf(want, sizeof want, fmt.c_str(), static_cast<long>(v));
+            else
+              std::snprintf(want, sizeof want, fmt.c_str(), v);
+            for (int units : {4, 7, 64}) {
+              CaptureSink<char> s(units);
+              int rc;
+              std::string got = *size == 0     ? s.format(&rc, fmt.c_str(), static_cast<int>(v))
+                                : size[1] == 0 ? s.format(&rc, fmt.c_str(), static_cast<long>(v))
+                                               : s.format(&rc, fmt.c_str(), v);
+              ASSERT_EQ(got, want) << fmt << " " << v << " window " << units;
+            }
+            char cut[8];
+            int n = *size == 0     ? snprint(cut, sizeof cut, fmt.c_str(), static_cast<int>(v))
+                    : size[1] == 0 ? snprint(cut, sizeof cut, fmt.c_str(), static_cast<long>(v))
+                                   : snprint(cut, sizeof cut, fmt.c_str(), v);
+            EXPECT_EQ(std::string(cut, n), std::string(want).substr(0, 7)) << fmt << " " << v;
+          }
+
+  // What a converter leaves in the record.
+  CaptureSink<char> s;
+  int rc;
+  EXPECT_EQ(s.format(&rc, "%-08lldx", 5LL), "5       x");
+  EXPECT_EQ(s.f.r, static_cast<Rune>('d'));
+  EXPECT_EQ(s.f.width, 8);
+  EXPECT_EQ(s.f.prec, 0);
+  EXPECT_EQ(s.f.flags, static_cast<ulong>(FmtLeft | FmtZero | FmtWidth | FmtVLong));
+
+  // Six-digit widths are taken here, longer ones by the general parser.
+  for (int w : {999999, 1000000, 1234567}) {
+    std::vector<char> big(static_cast<std::size_t>(w) + 8);
+    std::string fmt = "%" + std::to_string(w) + "s";
+    EXPECT_EQ(snprint(big.data(), static_cast<int>(big.size()), fmt.c_str(), "\xe2\x98\xba"), w + 2);
+    EXPECT_STREQ(big.data() + w - 1, "\xe2\x98\xba") << w;
+  }
 }
 
 // The list is taken as it stood before the first conversion, whatever road

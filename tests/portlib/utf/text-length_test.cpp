@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -59,6 +61,75 @@ TEST(TextLength, EveryPositionAndAlignment) {
         t[p] = 0;
         std::memcpy(buf + align, t.c_str(), len + 1);
         ASSERT_EQ(utflen(buf + align), p) << align << " " << len << " " << p;
+      }
+    }
+  }
+}
+
+// What utflen must give: the steps chartorune takes to the NUL.
+int reference_length(const char *s) {
+  int n = 0;
+  for (Rune r; *s; n++) s += chartorune(&r, s);
+  return n;
+}
+
+// Every lead byte against every second byte and a choice of third and fourth
+// bytes, inside ASCII: well-formed text is counted by validating it whole,
+// so the validation must accept exactly what chartorune decodes as one rune.
+TEST(TextLength, EverySequenceAsTheCodecReadsIt) {
+  const unsigned char tails[] = {0x80, 0x8F, 0x90, 0xBF, 0xC3, 'A'};
+  char buf[8] = "a";
+  for (int b0 = 0x80; b0 <= 0xFF; b0++)
+    for (int b1 = 1; b1 <= 0xFF; b1++)
+      for (unsigned char b2 : tails)
+        for (unsigned char b3 : tails) {
+          buf[1] = static_cast<char>(b0);
+          buf[2] = static_cast<char>(b1);
+          buf[3] = static_cast<char>(b2);
+          buf[4] = static_cast<char>(b3);
+          buf[5] = 'z';
+          buf[6] = 0;
+          ASSERT_EQ(utflen(buf), reference_length(buf))
+              << b0 << " " << b1 << " " << int{b2} << " " << int{b3};
+        }
+}
+
+// Long texts of runes of every length, well-formed and then with one fault
+// put at every kind of place (the text is split for counting, so the places
+// near the quarters matter), from exactly sized heap buffers.
+TEST(TextLength, LongTextsWithAndWithoutAFault) {
+  const char *runes[] = {"a",
+                         " ",
+                         "\xC2\x80",
+                         "\xDF\xBF",
+                         "\xE0\xA0\x80",
+                         "\xED\x9F\xBF",
+                         "\xEE\x80\x80",
+                         "\xEF\xBF\xBF",
+                         "\xF0\x90\x80\x80",
+                         "\xF4\x8F\xBF\xBF",
+                         "\xC3\xA9",
+                         "\xE2\x98\xBA"};
+  const char *faults[] = {"\x80",         "\xC0\x80",         "\xC1\xBF",         "\xE0\x80\x80",
+                          "\xED\xA0\x80", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5",
+                          "\xFF",         "\xE2\x98",         "\xF0\x9F\x98",     "\xC3"};
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (int len = 0; len < 400; len += 1 + len / 8) {
+    std::string text;
+    while (static_cast<int>(text.size()) < len) text += runes[next() % std::size(runes)];
+    auto s = zk::test::exact_string(text);
+    ASSERT_EQ(utflen(s.get()), reference_length(s.get())) << len;
+    for (const char *fault : faults) {
+      for (std::size_t at :
+           {std::size_t{0}, text.size() / 4, text.size() / 2, text.size() * 3 / 4, text.size()}) {
+        for (int shift = -2; shift <= 2; shift++) {
+          std::size_t pos = std::min(
+              text.size(), static_cast<std::size_t>(std::max<long>(0, static_cast<long>(at) + shift)));
+          std::string bad = text.substr(0, pos) + fault + text.substr(pos);
+          auto b = zk::test::exact_string(bad);
+          ASSERT_EQ(utflen(b.get()), reference_length(b.get())) << len << " " << pos;
+        }
       }
     }
   }

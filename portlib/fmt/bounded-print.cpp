@@ -1,4 +1,6 @@
 // Bounded sink: formatting into [buf, e), cut at a character boundary.
+#include "fmt-engine.h"
+
 #include <portlib/fmt.h>
 
 #include <cstdarg>
@@ -43,13 +45,20 @@ extern "C" char *vseprint(char *buf, char *e, const char *fmt, va_list args) {
   return bounded_finish(&f);
 }
 
-// The list starts in the record itself: no copy of it to wait for.
+using zk::fmt::detail::ArgStart;
+using zk::fmt::detail::dofmt_from;
+
+// The list starts in the record itself, and a second one stays at the first
+// argument for positional conversions: no copy of either to wait for.
 extern "C" char *seprint(char *buf, char *e, const char *fmt, ...) {
   if (!has_room(buf, e)) return nullptr;
   Fmt f;
   bounded_init(&f, buf, e);
+  ArgStart start;
+  va_start(start.ap, fmt);
   va_start(f.args, fmt);
-  dofmt(&f, fmt);
+  dofmt_from(&f, fmt, &start);
   va_end(f.args);
+  va_end(start.ap);
   return bounded_finish(&f);
 }

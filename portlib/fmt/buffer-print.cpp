@@ -1,5 +1,7 @@
 // snprint and vsnprint: formatting into a caller's buffer of fixed size,
 // cut at a character boundary and always terminated.
+#include "fmt-engine.h"
+
 #include <portlib/fmt.h>
 
 #include <cstdarg>
@@ -37,13 +39,20 @@ extern "C" int vsnprint(char *buf, int size, const char *fmt, va_list args) {
   return bounded_finish(&f, buf);
 }
 
-// The list starts in the record itself: no copy of it to wait for.
+using zk::fmt::detail::ArgStart;
+using zk::fmt::detail::dofmt_from;
+
+// The list starts in the record itself, and a second one stays at the first
+// argument for positional conversions: no copy of either to wait for.
 extern "C" int snprint(char *buf, int size, const char *fmt, ...) {
   if (size <= 0) return 0;
   Fmt f;
   bounded_init(&f, buf, size);
+  ArgStart start;
+  va_start(start.ap, fmt);
   va_start(f.args, fmt);
-  dofmt(&f, fmt);
+  dofmt_from(&f, fmt, &start);
   va_end(f.args);
+  va_end(start.ap);
   return bounded_finish(&f, buf);
 }

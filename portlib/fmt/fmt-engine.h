@@ -33,26 +33,35 @@ struct Spec {
 // verb is 0 and the result points at the terminating zero, never past it.
 template <class Unit> const Unit *parse_spec(const Unit *p, Spec *s);
 
+// A variable-argument list that a front (snprint, smprint, ...) started for
+// the driver alone: it stays at the first argument while the driver runs, so
+// positional arguments are found from it and f->args need not be copied.
+struct ArgStart {
+  va_list ap;
+};
+
 // The argument list of one driver call, for positional conversions. The
 // driver (dofmt, dorfmt) creates one on its stack, captures f->args with it
-// just before the first conversion takes an argument, and passes it to
-// dispatch_verb; the whole format is scanned for the types of the positional
-// arguments the first time one is used. Nothing of it outlives the call.
-// (The list is not copied on entry: a copy that close to the caller's
-// va_start reads the list while its stores are still in flight, which costs
-// more than formatting a short number.)
+// just before the first conversion takes an argument (unless a front gave
+// the start of the list), and passes it to dispatch_verb; the whole format
+// is scanned for the types of the positional arguments the first time one is
+// used. Nothing of it outlives the call. (The list is not copied on entry: a
+// copy that close to the caller's va_start reads the list while its stores
+// are still in flight, which costs more than formatting a short number.)
 class ArgContext {
 public:
-  ArgContext(Fmt *f, const void *format, int isrunes) : f_(f), format_(format), isrunes_(isrunes) {}
+  ArgContext(Fmt *f, const void *format, int isrunes, ArgStart *start = nullptr)
+      : f_(f), start_(start), format_(format), isrunes_(isrunes) {}
   ~ArgContext() {
     if (captured_) va_end(base_);
   }
   ArgContext(const ArgContext &) = delete;
   ArgContext &operator=(const ArgContext &) = delete;
 
-  // Takes f->args as they stand as the list's start; later calls do nothing.
+  // Takes f->args as they stand as the list's start; later calls, and calls
+  // on a context given its start, do nothing.
   void capture() {
-    if (!captured_) {
+    if (!captured_ && start_ == nullptr) {
       va_copy(base_, f_->args);
       captured_ = true;
     }
@@ -67,6 +76,7 @@ private:
   void scan();
 
   Fmt *f_;
+  ArgStart *start_;
   const void *format_;
   int isrunes_;
   bool captured_ = false;
@@ -74,6 +84,9 @@ private:
   va_list base_;
   ArgType types_[kMaxArgPos + 1]; // filled by scan(), on the first positional use
 };
+
+// dofmt, with the start of the argument list given by the front (or null).
+int dofmt_from(Fmt *f, const char *fmt, ArgStart *start);
 
 // Formats the conversion at fmt (just past '%'); ctx may be null, in which
 // case positional arguments are typed from the rest of the format only.

@@ -103,12 +103,12 @@ template <class Unit> int simple_verb(Fmt *f, Writer<Unit> &w, const Simple &s) 
     // buffer (whose narrow stores would stall the wide loads of a copy).
     if (char *to = w.take(len + pad)) {
       char *end = to + len + pad;
-      if (left) {
+      if (left && pad > 0) {
         end -= pad;
         std::memset(end, ' ', pad);
       }
       char *d = hex ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
-      if (!left) std::memset(to + (zero ? neg : 0), zero ? '0' : ' ', pad);
+      if (!left && pad > 0) std::memset(to + (zero ? neg : 0), zero ? '0' : ' ', pad);
       if (neg) *(zero ? to : d - 1) = '-';
       return 1;
     }
@@ -160,10 +160,14 @@ template <class Unit> bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
 
 using namespace zk::fmt::detail;
 
-extern "C" int dofmt(Fmt *f, const char *fmt) {
+int zk::fmt::detail::dofmt_from(Fmt *f, const char *fmt, ArgStart *start) {
   int base = f->nfmt;
-  ArgContext ctx(f, fmt, 0);
+  ArgContext ctx(f, fmt, 0, start);
   bool ok = f->runes ? drive<Rune>(f, fmt, &ctx) : drive<char>(f, fmt, &ctx);
   if (!ok) return -1;
   return static_cast<int>(static_cast<unsigned>(f->nfmt) - static_cast<unsigned>(base));
+}
+
+extern "C" int dofmt(Fmt *f, const char *fmt) {
+  return dofmt_from(f, fmt, nullptr);
 }

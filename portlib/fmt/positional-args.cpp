@@ -48,7 +48,10 @@ bool ArgContext::position(va_list &dst, int n) {
   if (n <= 0 || n > kMaxArgPos) return false;
   capture();
   if (!scanned_) scan();
-  va_copy(dst, base_);
+  if (start_ != nullptr)
+    va_copy(dst, start_->ap);
+  else
+    va_copy(dst, base_);
   // An argument that no verb names is taken as an int.
   for (int k = 1; k < n; k++) {
     switch (types_[k]) {

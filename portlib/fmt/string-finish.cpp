@@ -1,4 +1,6 @@
 // Finishing a string sink, and formatting into a new heap string.
+#include "fmt-engine.h"
+
 #include <portlib/fmt.h>
 
 #include <cstdarg>
@@ -34,12 +36,19 @@ extern "C" char *vsmprint(const char *fmt, va_list args) {
   return finish(&f, n);
 }
 
-// The list starts in the record itself: no copy of it to wait for.
+using zk::fmt::detail::ArgStart;
+using zk::fmt::detail::dofmt_from;
+
+// The list starts in the record itself, and a second one stays at the first
+// argument for positional conversions: no copy of either to wait for.
 extern "C" char *smprint(const char *fmt, ...) {
   Fmt f;
   if (fmtstrinit(&f) < 0) return nullptr;
+  ArgStart start;
+  va_start(start.ap, fmt);
   va_start(f.args, fmt);
-  int n = dofmt(&f, fmt);
+  int n = dofmt_from(&f, fmt, &start);
   va_end(f.args);
+  va_end(start.ap);
   return finish(&f, n);
 }

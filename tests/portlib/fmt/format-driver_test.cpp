@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -169,6 +170,14 @@ TEST(FormatDriver, BareAndPositionalVerbsMix) {
   EXPECT_EQ(sfmt("%d %1$d %x %2$x %s %3$s", 5, 255, "t"), "5 5 ff ff t t");
   EXPECT_EQ(sfmt("lead %2$s %1$d %d", 7, "u"), "lead u 7 7");
   EXPECT_EQ(sfmt("%x%3$lld%x", 1u, 2u, 3LL), "132"); // a positional verb leaves the next one in order alone
+  // The variadic fronts keep a list of their own at the first argument.
+  char buf[64];
+  EXPECT_EQ(snprint(buf, sizeof buf, "%d %2$s %1$d %s %x", 7, "u", 255u), 10);
+  EXPECT_STREQ(buf, "7 u 7 u ff");
+  EXPECT_STREQ(seprint(buf, buf + sizeof buf, "%s %1$s %3$*2$d", "a", 4, 9) - 8, "a a    9");
+  char *heap = smprint("%2$s%1$s%s", "x", "y");
+  EXPECT_STREQ(heap, "yxx");
+  free(heap);
 }
 
 // Last in this program: the verb stays installed for the rest of the run.

@@ -11,6 +11,15 @@ namespace {
 constexpr char kDefaultThousands[] = ",";
 constexpr char kDefaultGrouping[] = "\3";
 
+// Bits set in v, without the library call that a target lacking a
+// population-count instruction makes of the builtin.
+constexpr int popcount64(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
 // Where separators go among the integer digits; position p counts from the
 // least significant digit (0), and sep(p) means a separator between digit p
 // and digit p - 1. Locale grouping asks __needsep digit by digit for the
@@ -48,7 +57,7 @@ public:
     for (int w = 0; w * 64 < e; w++) {
       std::uint64_t b = bits_[w];
       if (e - w * 64 < 64) b &= (std::uint64_t{1} << (e - w * 64)) - 1;
-      c += __builtin_popcountll(b);
+      c += popcount64(b);
     }
     if (tail_first_ >= 0 && n - 1 >= tail_first_) c += (n - 1 - tail_first_) / period_ + 1;
     return c;
@@ -135,10 +144,26 @@ template <class Unit> int emit(Fmt *f, const NumberParts &np) {
   if (!left && !w.fill(' ', static_cast<std::size_t>(pad + blanks))) return -1;
   if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
   std::size_t nsep = std::strlen(sepstr);
-  for (long long p = n - 1; p >= 0; p--) {
-    char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
-    if (!w.put(static_cast<Unit>(c))) return -1;
-    if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return -1;
+  char local[256];
+  if (static_cast<unsigned long long>(n + g.count(n) * static_cast<long long>(nsep)) <= sizeof local) {
+    // Most numbers: digits and separators built here and written in one
+    // piece. A separator is always followed by a digit, so even an
+    // ill-formed one decodes as it would on its own.
+    char *t = local;
+    for (long long p = n - 1; p >= 0; p--) {
+      *t++ = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
+      if (p > 0 && g.sep(p)) {
+        std::memcpy(t, sepstr, nsep);
+        t += nsep;
+      }
+    }
+    if (!w.put_utf8(local, static_cast<std::size_t>(t - local))) return -1;
+  } else {
+    for (long long p = n - 1; p >= 0; p--) {
+      char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
+      if (!w.put(static_cast<Unit>(c))) return -1;
+      if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return -1;
+    }
   }
   if (!emit_tail(w, np)) return -1;
   if (left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;

@@ -4,6 +4,8 @@
 #include "fmt-writer.h"
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace zk::fmt::detail {
 namespace {
@@ -93,6 +95,32 @@ template <class Unit> int emit_plain(Fmt *f, const NumberParts &np, long long ta
   }
   long long pad = width > total ? width - total : 0;
   Writer<Unit> w(f);
+  if constexpr (std::is_same_v<Unit, char>) {
+    // The whole field straight into the window when it has room for it.
+    std::size_t npoint = np.point ? std::strlen(np.point) : 0;
+    std::size_t bytes =
+        static_cast<std::size_t>(pad + np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
+    if (char *t = w.take(bytes)) {
+      auto copy = [&t](const char *from, std::size_t k) {
+        std::memcpy(t, from, k);
+        t += k;
+      };
+      auto repeat = [&t](char c, std::size_t k) {
+        std::memset(t, c, k);
+        t += k;
+      };
+      if (!left) repeat(' ', static_cast<std::size_t>(pad));
+      copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
+      repeat('0', static_cast<std::size_t>(n - np.ndigits));
+      copy(np.digits, static_cast<std::size_t>(np.ndigits));
+      copy(np.point ? np.point : "", npoint);
+      copy(np.frac, static_cast<std::size_t>(np.nfrac));
+      repeat('0', static_cast<std::size_t>(np.frac_zeros));
+      copy(np.exp, static_cast<std::size_t>(np.nexp));
+      if (left) repeat(' ', static_cast<std::size_t>(pad));
+      return 0;
+    }
+  }
   if (!left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
   if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
   if (!w.fill('0', static_cast<std::size_t>(n - np.ndigits))) return -1;

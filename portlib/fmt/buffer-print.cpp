@@ -6,21 +6,11 @@
 
 #include <cstdarg>
 
-namespace {
+using zk::fmt::detail::ArgStart;
+using zk::fmt::detail::bounded_sink_init;
+using zk::fmt::detail::dofmt_from;
 
-// A record whose window is buf less its last byte, kept for the NUL; a full
-// buffer ends the output (no flush).
-void bounded_init(Fmt *f, char *buf, int size) {
-  f->runes = 0;
-  f->start = buf;
-  f->to = buf;
-  f->stop = buf + size - 1;
-  f->flush = nullptr;
-  f->farg = nullptr;
-  f->nfmt = 0;
-  f->flags = 0;
-  fmtlocaleinit(f, nullptr, nullptr, nullptr);
-}
+namespace {
 
 int bounded_finish(Fmt *f, char *buf) {
   *static_cast<char *>(f->to) = 0;
@@ -32,22 +22,19 @@ int bounded_finish(Fmt *f, char *buf) {
 extern "C" int vsnprint(char *buf, int size, const char *fmt, va_list args) {
   if (size <= 0) return 0;
   Fmt f;
-  bounded_init(&f, buf, size);
+  bounded_sink_init(&f, buf, buf + size);
   va_copy(f.args, args);
   dofmt(&f, fmt);
   va_end(f.args);
   return bounded_finish(&f, buf);
 }
 
-using zk::fmt::detail::ArgStart;
-using zk::fmt::detail::dofmt_from;
-
 // The list starts in the record itself, and a second one stays at the first
 // argument for positional conversions: no copy of either to wait for.
 extern "C" int snprint(char *buf, int size, const char *fmt, ...) {
   if (size <= 0) return 0;
   Fmt f;
-  bounded_init(&f, buf, size);
+  bounded_sink_init(&f, buf, buf + size);
   ArgStart start;
   va_start(start.ap, fmt);
   va_start(f.args, fmt);

@@ -85,6 +85,21 @@ private:
   ArgType types_[kMaxArgPos + 1]; // filled by scan(), on the first positional use
 };
 
+// A record over the caller's buffer [buf, e) for snprint and seprint: one
+// byte stays outside the window for the NUL, and without a flush callback
+// the engine stops when the window is full (writers check room for a whole
+// sequence, so none is cut).
+inline void bounded_sink_init(Fmt *f, char *buf, char *e) {
+  f->runes = 0;
+  f->start = f->to = buf;
+  f->stop = e - 1;
+  f->flush = nullptr;
+  f->farg = nullptr;
+  f->nfmt = 0;
+  f->flags = 0;
+  fmtlocaleinit(f, nullptr, nullptr, nullptr);
+}
+
 // dofmt, with the start of the argument list given by the front (or null).
 int dofmt_from(Fmt *f, const char *fmt, ArgStart *start);
 

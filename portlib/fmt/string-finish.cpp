@@ -13,6 +13,9 @@ extern "C" char *fmtstrflush(Fmt *f) {
   return static_cast<char *>(f->start);
 }
 
+using zk::fmt::detail::ArgStart;
+using zk::fmt::detail::dofmt_from;
+
 namespace {
 
 // The string of a string sink after dofmt returned n: no partial string on
@@ -35,9 +38,6 @@ extern "C" char *vsmprint(const char *fmt, va_list args) {
   va_end(f.args);
   return finish(&f, n);
 }
-
-using zk::fmt::detail::ArgStart;
-using zk::fmt::detail::dofmt_from;
 
 // The list starts in the record itself, and a second one stays at the first
 // argument for positional conversions: no copy of either to wait for.

@@ -1,9 +1,13 @@
 // Floating-point verbs e E f F g G, exact through std::to_chars.
+#include "fmt-digits.h"
 #include "fmt-engine.h"
+#include "fmt-writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace zk::fmt::detail {
 namespace {
@@ -20,9 +24,223 @@ struct Converted {
   int extra_zeros = 0; // zeros owed after the digits to reach the precision
 };
 
+#if defined(__SIZEOF_INT128__)
+// Exact conversions of the common cases in 128-bit integers, several times
+// faster than to_chars with a precision. A double is m * 2^q; its value
+// scaled by 10^s and rounded to an integer (ties to even, as the C library
+// rounds) is computed exactly whenever the scaled numbers fit 128 bits and
+// the result fits 64. Everything else goes to to_chars.
+using u128 = unsigned __int128;
+
+constexpr int kMaxScale = 22; // m * 10^22 < 2^53 * 2^74 fits 128 bits
+
+constexpr u128 power_of_ten(int k) {
+  u128 r = 1;
+  while (k-- > 0) r *= 10;
+  return r;
+}
+
+struct Powers {
+  u128 p[39];
+};
+
+constexpr Powers make_powers() {
+  Powers t{};
+  for (int k = 0; k <= 38; k++) t.p[k] = power_of_ten(k);
+  return t;
+}
+
+constexpr Powers kPow10 = make_powers();
+
+// Bits of v (0 for 0).
+inline int bit_length(u128 v) {
+  auto hi = static_cast<std::uint64_t>(v >> 64);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  auto lo = static_cast<std::uint64_t>(v);
+  return lo != 0 ? 64 - __builtin_clzll(lo) : 0;
+}
+
+// num / den rounded to the nearest integer, ties to even; false when the
+// result does not fit 64 bits.
+inline bool divide_rounded(u128 num, u128 den, std::uint64_t *out) {
+  u128 d = num / den, r = num % den;
+  if (d >> 64) return false;
+  u128 twice = r << 1; // r < den < 2^127: no overflow
+  if (twice > den || (twice == den && (d & 1))) d++;
+  if (d >> 64) return false;
+  *out = static_cast<std::uint64_t>(d);
+  return true;
+}
+
+// round(m * 2^q * 10^s), exactly; false outside the exact range.
+bool scaled(std::uint64_t m, int q, int s, std::uint64_t *out) {
+  if (s > kMaxScale || s < -38) return false;
+  if (s >= 0) {
+    u128 num = m * kPow10.p[s];
+    if (q >= 0) {
+      if (bit_length(num) + q > 64) return false;
+      *out = static_cast<std::uint64_t>(num << q);
+      return true;
+    }
+    if (-q >= 127) return false;
+    // Dividing by a power of two: a shift, and the bits shifted out decide.
+    int sh = -q;
+    u128 d = num >> sh, r = num & ((u128{1} << sh) - 1), half = u128{1} << (sh - 1);
+    if (r > half || (r == half && (d & 1))) d++;
+    if (d >> 64) return false;
+    *out = static_cast<std::uint64_t>(d);
+    return true;
+  }
+  u128 den = kPow10.p[-s];
+  if (q >= 0) {
+    if (q > 74) return false;
+    return divide_rounded(u128{m} << q, den, out);
+  }
+  if (bit_length(den) - q > 126) return false;
+  return divide_rounded(m, den << -q, out);
+}
+
+// Writes the decimal digits of v ending at end, at least min of them (zeros
+// in front); returns the first.
+char *decimal_at_least(char *end, std::uint64_t v, int min) {
+  char *d = digits_backwards(v, 10, kLowerDigits, end);
+  while (end - d < min) *--d = '0';
+  return d;
+}
+
+// Puts a point after the first k of the digits at p + 1 by moving those k
+// digits one place to the front; returns the point's position. Bytes are
+// moved one at a time: wider loads of digits just written two at a time
+// would wait for the stores to drain.
+char *insert_point(char *p, int k) {
+  for (int i = 0; i < k; i++) p[i] = p[i + 1];
+  p[k] = '.';
+  return p + k;
+}
+
+// a (positive, finite) rounded to P significant digits: *digits has exactly
+// P digits and a is about digits * 10^(x - P + 1). False outside the exact
+// range.
+bool significant(double a, int P, std::uint64_t *digits, int *x) {
+  if (P < 1 || P > 19) return false; // 10^19 still fits 64 bits
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  int be = static_cast<int>(bits >> 52 & 0x7FF);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int q;
+  if (be == 0) {
+    q = -1074; // subnormal
+  } else {
+    m |= std::uint64_t{1} << 52;
+    q = be - 1075;
+  }
+  if (m == 0) return false;
+  // floor(log10 a) is est or est + 1: a >= 2^b with b its binary exponent.
+  int b = q + 63 - __builtin_clzll(m);
+  int est = b >= 0 ? (b * 78913) >> 18 : -((-b * 78913 + (1 << 18) - 1) >> 18);
+  std::uint64_t limit = static_cast<std::uint64_t>(kPow10.p[P]);
+  for (int tries = 0; tries < 2; tries++, est++) {
+    std::uint64_t d;
+    if (!scaled(m, q, P - 1 - est, &d)) return false;
+    if (d < limit) {
+      *digits = d;
+      *x = est;
+      return true;
+    }
+    if (d == limit) { // rounding carried into a new power of ten
+      *digits = limit / 10;
+      *x = est + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The exponent suffix the C library writes, at p: e, sign, at least two
+// digits. Returns its end.
+char *put_exponent(char *p, int x) {
+  *p++ = 'e';
+  *p++ = x < 0 ? '-' : '+';
+  unsigned ax = static_cast<unsigned>(x < 0 ? -x : x);
+  int n = ax >= 100 ? 3 : 2;
+  decimal_at_least(p + n, ax, n);
+  return p + n;
+}
+
+// The text to_chars gives for a (positive, finite) in style 'e', 'f' or 'g'
+// (g: trailing zeros and a bare point removed) with precision prec, when
+// the exact integer path covers it. Digits are written in place.
+bool fast_convert(double a, char style, int prec, Converted *out) {
+  char *p = out->buf;
+  char *end;
+  std::uint64_t d;
+  if (style == 'f') {
+    if (prec > kMaxScale || a == 0) return false;
+    std::uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    int be = static_cast<int>(bits >> 52 & 0x7FF);
+    if (be == 0) return false;
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    if (!scaled(m, be - 1075, prec, &d)) return false;
+    int n = std::max(decimal_count(d), prec + 1);
+    end = p + 1 + n;
+    decimal_at_least(end, d, n);
+    if (prec > 0)
+      insert_point(p, n - prec);
+    else
+      insert_point(p, n), end--; // no point: the digits moved to the front
+  } else {
+    int P = style == 'e' ? prec + 1 : (prec == 0 ? 1 : prec);
+    int x;
+    if (a == 0 || !significant(a, P, &d, &x)) return false;
+    decimal_at_least(p + 1 + P, d, P); // exactly P digits at p + 1
+    int n = P;
+    if (style == 'g') {
+      while (n > 1 && p[n] == '0') n--; // trailing zeros go
+      if (P > x && x >= -4) {
+        // Fixed notation: the same significant digits around the point.
+        if (x >= 0) {
+          int whole = x + 1;
+          if (n <= whole) {
+            insert_point(p, whole); // the zeros up to the point are there
+            end = p + whole;
+          } else {
+            end = insert_point(p, whole) + 1 + (n - whole);
+          }
+        } else {
+          // 0.000ddd: the digits move right to make room.
+          int lead = 1 - x; // "0." and -x - 1 zeros
+          for (int i = n; i >= 1; i--) p[lead + i - 1] = p[i];
+          p[0] = '0';
+          p[1] = '.';
+          for (int i = 0; i < -x - 1; i++) p[2 + i] = '0';
+          end = p + lead + n;
+        }
+        out->len = static_cast<int>(end - p);
+        out->extra_zeros = 0;
+        return true;
+      }
+    }
+    if (n > 1)
+      end = insert_point(p, 1) + n;
+    else
+      insert_point(p, 1), end = p + 1;
+    end = put_exponent(end, x);
+  }
+  out->len = static_cast<int>(end - p);
+  out->extra_zeros = 0;
+  return true;
+}
+#else
+bool fast_convert(double, char, int, Converted *) {
+  return false;
+}
+#endif
+
 // a (not negative, finite) in style 'e' or 'f' with prec digits after the
 // point; false if to_chars fails (it cannot with this buffer).
 bool convert(double a, char style, int prec, Converted *out) {
+  if (fast_convert(a, style, prec, out)) return true;
   int cap = style == 'e' ? kMaxSignificant : kMaxFraction;
   int p = std::min(prec, cap);
   out->extra_zeros = prec - p;
@@ -75,11 +293,13 @@ int convert_float(Fmt *f) {
   if (style == 'g' && !(fl & FmtSharp) && prec <= kMaxSignificant) {
     // to_chars's general style is the C library's %g, trailing zeros
     // removed: one conversion instead of two.
-    auto res =
-        std::to_chars(c.buf, c.buf + sizeof c.buf, a, std::chars_format::general, prec == 0 ? 1 : prec);
-    if (res.ec != std::errc()) return -1;
-    c.len = static_cast<int>(res.ptr - c.buf);
-    c.extra_zeros = 0;
+    if (!fast_convert(a, 'g', prec, &c)) {
+      auto res =
+          std::to_chars(c.buf, c.buf + sizeof c.buf, a, std::chars_format::general, prec == 0 ? 1 : prec);
+      if (res.ec != std::errc()) return -1;
+      c.len = static_cast<int>(res.ptr - c.buf);
+      c.extra_zeros = 0;
+    }
   } else if (style == 'g') {
     // Style and precision from the exponent X of a rounded to P digits.
     int p = prec == 0 ? 1 : prec;

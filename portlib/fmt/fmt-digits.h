@@ -36,9 +36,30 @@ inline int decimal_count(std::uint32_t v) {
 // Decimal digits of a 64-bit v (1 for 0).
 inline int decimal_count(uvlong v) {
   if (v <= 0xFFFFFFFFu) return decimal_count(static_cast<std::uint32_t>(v));
-  int n = 10;
-  for (v /= 10000000000u; v != 0; v /= 10) n++;
-  return n;
+  static constexpr uvlong kPowers[] = {
+      0,
+      10,
+      100,
+      1000,
+      10000,
+      100000,
+      1000000,
+      10000000,
+      100000000,
+      1000000000,
+      10000000000,
+      100000000000,
+      1000000000000,
+      10000000000000,
+      100000000000000,
+      1000000000000000,
+      10000000000000000,
+      100000000000000000,
+      1000000000000000000,
+      10000000000000000000u,
+  };
+  int t = (64 - __builtin_clzll(v)) * 1233 >> 12;
+  return t + 1 - (v < kPowers[t]);
 }
 
 // Hexadecimal digits of v (1 for 0).

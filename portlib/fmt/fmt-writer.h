@@ -188,7 +188,7 @@ public:
       while (n > 0) {
         std::size_t free = room();
         if (free >= n) {
-          std::memcpy(t_, s, n);
+          copy_bytes(t_, s, n);
           t_ += n;
           return true;
         }

@@ -64,10 +64,28 @@ template <class Unit> int simple_string(Writer<Unit> &w, const Simple &s, const 
   long long runes = utf8_prefix(str, -1, &bytes);
   std::size_t pad = s.width > runes ? static_cast<std::size_t>(s.width - runes) : 0;
   bool left = s.flags & FmtLeft;
+  if constexpr (std::is_same_v<Unit, char>) {
+    // Straight into the window when it has room for the whole field.
+    if (char *to = w.take(bytes + pad)) {
+      std::memset(left ? to + bytes : to, ' ', pad);
+      std::memcpy(left ? to : to + pad, str, bytes);
+      return 1;
+    }
+  }
   if (!left && !w.fill(' ', pad)) return -1;
   if (!w.put_utf8(str, bytes)) return -1;
   if (left && !w.fill(' ', pad)) return -1;
   return 1;
+}
+
+// Digits of v backwards ending at end: hexadecimal or decimal, in 32 bits
+// when v fits (64-bit arithmetic is a library call on 386 and ARM).
+inline char *simple_digits(uvlong v, bool hex, char *end) {
+  if (v <= 0xFFFFFFFFu) {
+    auto v32 = static_cast<std::uint32_t>(v);
+    return hex ? pow2_backwards(v32, 4, kLowerDigits, end) : decimal_backwards(v32, end);
+  }
+  return hex ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
 }
 
 // Returns 1 when done, -1 when the sink failed.
@@ -107,7 +125,7 @@ template <class Unit> int simple_verb(Fmt *f, Writer<Unit> &w, const Simple &s) 
         end -= pad;
         std::memset(end, ' ', pad);
       }
-      char *d = hex ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
+      char *d = simple_digits(v, hex, end);
       if (!left && pad > 0) std::memset(to + (zero ? neg : 0), zero ? '0' : ' ', pad);
       if (neg) *(zero ? to : d - 1) = '-';
       return 1;
@@ -115,7 +133,7 @@ template <class Unit> int simple_verb(Fmt *f, Writer<Unit> &w, const Simple &s) 
   }
   char buf[24];
   char *end = buf + sizeof buf;
-  char *d = hex ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
+  char *d = simple_digits(v, hex, end);
   if (!left && !zero && !w.fill(' ', pad)) return -1;
   if (neg && !w.put('-')) return -1;
   if (zero && !w.fill('0', pad)) return -1;

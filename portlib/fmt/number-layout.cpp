@@ -102,10 +102,11 @@ template <class Unit> int emit_plain(Fmt *f, const NumberParts &np, long long ta
         static_cast<std::size_t>(pad + np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
     if (char *t = w.take(bytes)) {
       auto copy = [&t](const char *from, std::size_t k) {
-        std::memcpy(t, from, k);
+        copy_bytes(t, from, k);
         t += k;
       };
       auto repeat = [&t](char c, std::size_t k) {
+        if (k == 0) return;
         std::memset(t, c, k);
         t += k;
       };

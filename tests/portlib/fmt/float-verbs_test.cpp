@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,75 @@ TEST(FloatVerbs, UsesTheRecordsDecimalPointAndGrouping) {
   CaptureSink<Rune> r(3, const_cast<char *>("\xc2\xb7"), nullptr, nullptr); // U+00B7 as the point
   EXPECT_EQ(r.format(&rc, "%8.3f|%e", -2.5, 1.0), U"  -2\u00b7500|1\u00b7000000e+00");
   EXPECT_EQ(rc, 21);
+}
+
+// Digits are computed by the quickest exact method that covers the value;
+// whichever it is, every precision of e, f and g must give the C library's
+// bytes. Values: random bit patterns, short decimals (whose digits end where
+// rounding decides), exact ties, and the edges of powers of ten.
+TEST(FloatVerbs, EveryPrecisionAsTheCLibrary) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15u;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  std::vector<double> values = {0.5,
+                                1.5,
+                                2.5,
+                                0.125,
+                                0.375,
+                                1e15,
+                                1e16,
+                                1e17,
+                                1e22,
+                                1e23,
+                                9.5,
+                                99.5,
+                                999999.5,
+                                9999995.0,
+                                0.00001,
+                                0.0001,
+                                123456789012345678.0,
+                                5e-324,
+                                2.2250738585072014e-308,
+                                1.7976931348623157e308,
+                                4503599627370496.5,
+                                9007199254740993.0,
+                                0.1,
+                                0.2,
+                                0.3,
+                                1.0 / 3,
+                                2.0 / 3,
+                                6.02214076e23};
+  for (int i = 0; i < 3000; i++) {
+    std::uint64_t bits = next() & 0x7FFFFFFFFFFFFFFFu;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) values.push_back(d);
+    // Short decimals and exact binary ties at every scale.
+    double k = static_cast<double>(next() % 100000);
+    int e = static_cast<int>(next() % 61) - 30;
+    values.push_back(k * std::pow(10.0, e));
+    values.push_back((k + 0.5) * std::ldexp(1.0, static_cast<int>(next() % 40) - 20));
+  }
+  char want[2048], got[2048];
+  for (double v : values) {
+    for (double x : {v, -v}) {
+      for (const char *verb : {"e", "f", "g", "E", "G"}) {
+        for (int prec = 0; prec <= 20; prec += 1 + static_cast<int>(next() % 3)) {
+          std::string fmt = "%." + std::to_string(prec) + verb;
+          std::snprintf(want, sizeof want, fmt.c_str(), x);
+          snprint(got, sizeof got, fmt.c_str(), x);
+          ASSERT_STREQ(got, want) << fmt << " of " << std::hexfloat << x;
+        }
+      }
+      std::snprintf(want, sizeof want, "%g %e %f", x, x, x);
+      snprint(got, sizeof got, "%g %e %f", x, x, x);
+      ASSERT_STREQ(got, want) << std::hexfloat << x;
+    }
+  }
 }
 
 } // namespace

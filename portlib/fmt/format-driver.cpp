@@ -10,7 +10,8 @@ namespace zk::fmt::detail {
 namespace {
 
 // Conversions of the common shapes: the flags '-' and '0', a literal width,
-// l or ll, and the verbs d u x s. Unless a verb is installed over them they
+// l or ll, and the verbs d u x s (and e f g E G, handed straight to their
+// converter). Unless a verb is installed over them they
 // are formatted here, without the general parser, the verb tables and the
 // number layout; the output and the record's verb fields are what the
 // converters give. Anything else (other flags, a precision, '*', positions,
@@ -21,9 +22,13 @@ struct Simple {
   char verb = 0;
 };
 
+constexpr bool is_float_verb(char c) {
+  return c == 'e' || c == 'f' || c == 'g' || c == 'E' || c == 'G';
+}
+
 // Parses such a conversion at p (just past '%'): the position after the verb,
 // or null when the conversion has another shape.
-const char *parse_simple(const char *p, Simple *s) {
+inline const char *parse_simple(const char *p, Simple *s) {
   for (;; p++) {
     if (*p == '-')
       s->flags |= FmtLeft;
@@ -50,7 +55,8 @@ const char *parse_simple(const char *p, Simple *s) {
     }
   }
   char c = *p;
-  if (c == 'd' || c == 'u' || c == 'x' || (c == 's' && !(s->flags & (FmtLong | FmtVLong)))) {
+  bool sized = s->flags & (FmtLong | FmtVLong);
+  if (c == 'd' || c == 'u' || c == 'x' || (!sized && (c == 's' || is_float_verb(c)))) {
     s->verb = c;
     return p + 1;
   }
@@ -161,7 +167,19 @@ template <class Unit> bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
     Simple simple;
     if (const char *next = parse_simple(q + 1, &simple)) {
       if (installed_verbs.load(std::memory_order_acquire) == 0 || !find_installed(simple.verb)) {
-        if (simple_verb(f, w, simple) < 0) return false;
+        if (is_float_verb(simple.verb)) {
+          // What the dispatcher would do, without its parsing and lookups.
+          w.sync();
+          f->r = static_cast<unsigned char>(simple.verb);
+          f->width = simple.width;
+          f->prec = 0;
+          f->flags = simple.flags;
+          int rc = convert_float(f);
+          w.reload();
+          if (rc < 0) return false;
+        } else if (simple_verb(f, w, simple) < 0) {
+          return false;
+        }
         p = next;
         continue;
       }

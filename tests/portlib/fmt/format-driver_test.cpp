@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,21 @@ TEST(FormatDriver, SimpleConversionsMatchTheCLibrary) {
                                    : snprint(cut, sizeof cut, fmt.c_str(), v);
             EXPECT_EQ(std::string(cut, n), std::string(want).substr(0, 7)) << fmt << " " << v;
           }
+
+  // Floating-point verbs of the same shapes go to their converter directly.
+  for (const char *flags : {"", "-", "0", "-0"})
+    for (const char *width : {"", "1", "14"})
+      for (char verb : {'e', 'f', 'g', 'E', 'G'})
+        for (double v : {0.0, -0.0, 1.5, -2.5e-7, 6.02214076e23, HUGE_VAL, -HUGE_VAL}) {
+          std::string fmt = std::string("<%") + flags + width + verb + ">";
+          char want[128];
+          std::snprintf(want, sizeof want, fmt.c_str(), v);
+          for (int units : {4, 64}) {
+            CaptureSink<char> s(units);
+            int rc;
+            ASSERT_EQ(s.format(&rc, fmt.c_str(), v), want) << fmt << " " << v << " window " << units;
+          }
+        }
 
   // What a converter leaves in the record.
   CaptureSink<char> s;

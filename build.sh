@@ -115,8 +115,11 @@ cmd_bench() {
   cmake --build --preset bench --target zkbench || return 1
   log "run the benchmarks (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   mkdir -p docs
-  build/bench/bench/zkbench --benchmark_repetitions="${ZK_BENCH_REPETITIONS:-5}" \
-    --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 --report=docs/performance.md
+  # Repetitions in random order: this machine has slow and fast moments that
+  # would otherwise fall on one side of a comparison.
+  build/bench/bench/zkbench --benchmark_repetitions="${ZK_BENCH_REPETITIONS:-9}" \
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_min_time=0.1 --report=docs/performance.md
 }
 
 mkdir -p build

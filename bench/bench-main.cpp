@@ -33,6 +33,7 @@ std::string load_average() {
 int main(int argc, char **argv) {
   std::string report;
   int repetitions = 1;
+  bool interleaved = false;
   std::vector<char *> args;
   for (int i = 0; i < argc; i++) {
     if (std::strncmp(argv[i], "--report=", 9) == 0) {
@@ -40,6 +41,7 @@ int main(int argc, char **argv) {
       continue;
     }
     if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0) repetitions = std::atoi(argv[i] + 24);
+    if (std::strcmp(argv[i], "--benchmark_enable_random_interleaving=true") == 0) interleaved = true;
     args.push_back(argv[i]);
   }
   int n = static_cast<int>(args.size());
@@ -56,7 +58,7 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   if (!report.empty()) {
-    zk::bench::write_report(report, collector.kept, before, repetitions);
+    zk::bench::write_report(report, collector.kept, before, repetitions, interleaved);
     std::printf("report written to %s\n", report.c_str());
   }
   return 0;

@@ -44,9 +44,10 @@ constexpr size_t kTextSize = 64u << 20;
 // Writes the directive-heavy C file (directive-gen.cpp) of about lines lines.
 void write_directive_file(const std::string &path, int lines);
 
-// The report: after the run, writes the median figures of every case.
+// The report: after the run, writes the median figures of every case;
+// interleaved says the repetitions ran in random order.
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
-                  const std::string &machine_before, int repetitions);
+                  const std::string &machine_before, int repetitions, bool interleaved);
 
 struct CaseInfo {
   std::string section, name, unit;

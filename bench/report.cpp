@@ -132,7 +132,7 @@ void add_case(const std::string &section, const std::string &name, const std::st
 }
 
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
-                  const std::string &machine_before, int repetitions) {
+                  const std::string &machine_before, int repetitions, bool interleaved) {
   std::ofstream out(path);
   struct utsname u;
   uname(&u);
@@ -141,6 +141,9 @@ void write_report(const std::string &path, const std::vector<benchmark::Benchmar
       << ". Every case puts our implementation beside its references, measured in the same run; each figure "
          "is the median of "
       << repetitions << " repetition" << (repetitions == 1 ? "" : "s")
+      << (interleaved ? ", run in random order so that ours and the references share the machine's slow "
+                        "and fast moments"
+                      : "")
       << ". Ratio = ours ÷ reference (above 1: ours is faster). In-process cases are timed in CPU time; the "
          "preprocessors run as child processes and are timed by the CPU time they use (user + system), so "
          "the figures move less with the machine's load.\n\n"

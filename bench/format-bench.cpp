@@ -39,17 +39,32 @@ struct Grouped : std::numpunct<char> {
 };
 
 // One formatting call per iteration into a 256-byte buffer.
+template <class Call> [[gnu::noinline]] void call_loop(benchmark::State &st, const Call &call) {
+  char buf[256];
+  unsigned i = 0;
+  for (auto _ : st) {
+    int n = call(buf, i++ & 7);
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(buf);
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+
+// Each run starts its frames at another place in the page. A load that
+// shares its low 12 address bits with a store still in flight waits for it
+// (4K aliasing): when the format string, at a fixed address, lines up with a
+// stack slot written just before it is read, every call costs tens of cycles
+// more, whichever implementation runs. Where the stack began would otherwise
+// decide that for a whole process; moved per run, it touches few of the
+// repetitions, and the median leaves them out.
+unsigned run_count;
+
 template <class Call> Impl calls(const char *name, double target, Call call) {
   return {name,
           [call](benchmark::State &st) {
-            char buf[256];
-            unsigned i = 0;
-            for (auto _ : st) {
-              int n = call(buf, i++ & 7);
-              benchmark::DoNotOptimize(n);
-              benchmark::DoNotOptimize(buf);
-            }
-            st.SetItemsProcessed(st.iterations());
+            auto *shift = static_cast<volatile char *>(alloca(16 + run_count++ % 53 * 80));
+            shift[0] = 0;
+            call_loop(st, call);
           },
           target};
 }

@@ -11,6 +11,20 @@
 
 namespace zk::fmt::detail {
 
+// The locale texts a record gets when none are given (fmtlocaleinit): a
+// point, a comma, and groups of three (the last size repeats). The record
+// never writes through its pointers to them.
+inline constexpr char kDefaultDecimal[] = ".";
+inline constexpr char kDefaultThousands[] = ",";
+inline constexpr char kDefaultGrouping[] = "\3";
+
+// fmtlocaleinit's work, for the engine's own sinks to have inline.
+inline void locale_init(Fmt *f, char *decimal, char *thousands, char *grouping) {
+  f->decimal = decimal && *decimal ? decimal : const_cast<char *>(kDefaultDecimal);
+  f->thousands = thousands ? thousands : const_cast<char *>(kDefaultThousands);
+  f->grouping = grouping ? grouping : const_cast<char *>(kDefaultGrouping);
+}
+
 // Highest argument number of a positional form ("%128$d"); larger ones fail.
 constexpr int kMaxArgPos = 128;
 
@@ -97,7 +111,7 @@ inline void bounded_sink_init(Fmt *f, char *buf, char *e) {
   f->farg = nullptr;
   f->nfmt = 0;
   f->flags = 0;
-  fmtlocaleinit(f, nullptr, nullptr, nullptr);
+  locale_init(f, nullptr, nullptr, nullptr);
 }
 
 // dofmt, with the start of the argument list given by the front (or null).

@@ -1,18 +1,12 @@
 // Locale texts of a Fmt record (fmtlocaleinit) and the digit-grouping
 // decision behind the apostrophe flag (__needsep).
+#include "fmt-engine.h"
+
 #include <portlib/fmt.h>
 
-namespace {
-constexpr char kDecimal[] = ".";
-constexpr char kThousands[] = ",";
-constexpr char kGrouping[] = "\3"; // groups of three; the last size repeats
-} // namespace
-
-// The record never writes through these pointers: the defaults stay constant.
+// The record never writes through the pointers: the defaults stay constant.
 extern "C" void fmtlocaleinit(Fmt *f, char *decimal, char *thousands, char *grouping) {
-  f->decimal = decimal && *decimal ? decimal : const_cast<char *>(kDecimal);
-  f->thousands = thousands ? thousands : const_cast<char *>(kThousands);
-  f->grouping = grouping ? grouping : const_cast<char *>(kGrouping);
+  zk::fmt::detail::locale_init(f, decimal, thousands, grouping);
 }
 
 extern "C" int __needsep(int *ndig, char **grouping) {

@@ -10,9 +10,6 @@
 namespace zk::fmt::detail {
 namespace {
 
-constexpr char kDefaultThousands[] = ",";
-constexpr char kDefaultGrouping[] = "\3";
-
 // Bits set in v, without the library call that a target lacking a
 // population-count instruction makes of the builtin.
 constexpr int popcount64(std::uint64_t v) {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Runs of ASCII are counted a machine word at a time. The word reads are
@@ -33,12 +37,13 @@ constexpr Word kHighs = kOnes * 0x80;   // 0x80 in every byte
   return (((w - kOnes) | w) & kHighs) == 0;
 }
 
-// Text past the first non-ASCII byte is checked by a validating automaton
-// with no branch per byte: in well-formed UTF-8 every byte that is not a
-// continuation byte starts one rune, so the count is the bytes minus the
-// continuation bytes, and only text with an ill-formed sequence needs
-// decoding rune by rune. The automaton accepts exactly what chartorune
-// decodes as one rune (no overlong forms, surrogates or values past Runemax).
+// Text past the first non-ASCII byte is validated without a branch per
+// byte: in well-formed UTF-8 every byte that is not a continuation byte
+// starts one rune, so the count is the bytes minus the continuation bytes,
+// and only text with an ill-formed sequence needs decoding rune by rune.
+// Validation accepts exactly what chartorune decodes as one rune (no overlong
+// forms, surrogates or values past Runemax): 16 bytes at a time with SSE2
+// where there is SSE2, and by the automaton below for the rest.
 //
 // A state is a bit offset into a 64-bit row; row[b] holds, at each state's
 // offset, the offset of the state that byte b leads to. One shift is one step.
@@ -166,6 +171,66 @@ bool well_formed_any(const unsigned char *p, std::size_t len) {
 }
 #endif
 
+#if defined(__SSE2__)
+// Sixteen bytes at a time with SSE2 (always there on x86-64). A byte must be
+// a continuation byte exactly when one of the three before it is a lead
+// whose sequence reaches it; leads that chartorune refuses (C0, C1, F5 and
+// up) and second bytes out of range after E0, ED, F0 and F4 are errors too.
+// Runes of the n bytes at p (n a multiple of 16, no sequence running past
+// them) when they are well-formed; -1 otherwise.
+long long runes_sse2(const unsigned char *p, std::size_t n) {
+  const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+  auto above = [&](__m128i u, int c) { return _mm_cmpgt_epi8(u, _mm_set1_epi8(static_cast<char>(c))); };
+  auto below = [&](__m128i u, int c) { return _mm_cmplt_epi8(u, _mm_set1_epi8(static_cast<char>(c))); };
+  auto is = [](__m128i v, int c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); };
+  __m128i prev = _mm_setzero_si128(); // what comes before the text counts as ASCII
+  __m128i err = _mm_setzero_si128();
+  __m128i conts = _mm_setzero_si128();
+  for (std::size_t i = 0; i < n; i += 16) {
+    __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    __m128i prev1 = _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
+    __m128i prev2 = _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(prev, 14));
+    __m128i prev3 = _mm_or_si128(_mm_slli_si128(cur, 3), _mm_srli_si128(prev, 13));
+    // Unsigned order as signed order: 0x00..0x7F -> -128..-1, 0x80 -> 0.
+    __m128i u = _mm_xor_si128(cur, bias);
+    __m128i cont = _mm_cmplt_epi8(cur, _mm_set1_epi8(static_cast<char>(0xC0)));           // 80..BF: -128..-65
+    __m128i expected = _mm_or_si128(above(_mm_xor_si128(prev1, bias), 0x3F),              // after C0..FF
+                                    _mm_or_si128(above(_mm_xor_si128(prev2, bias), 0x5F), // E0..FF
+                                                 above(_mm_xor_si128(prev3, bias), 0x6F))); // F0..FF
+    err = _mm_or_si128(err, _mm_xor_si128(cont, expected));
+    err = _mm_or_si128(err, is(_mm_and_si128(cur, _mm_set1_epi8(static_cast<char>(0xFE))), 0xC0)); // C0, C1
+    err = _mm_or_si128(err, above(u, 0x74));                                                       // F5..FF
+    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xE0), below(u, 0x20)));                       // overlong
+    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xED), above(u, 0x1F))); // surrogate
+    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xF0), below(u, 0x10))); // overlong
+    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xF4), above(u, 0x0F))); // past Runemax
+    conts = _mm_add_epi64(conts, _mm_sad_epu8(_mm_and_si128(cont, _mm_set1_epi8(1)), _mm_setzero_si128()));
+    prev = cur;
+  }
+  if (_mm_movemask_epi8(err) != 0) return -1;
+  // No sequence may run past the end.
+  if (n > 0 && (p[n - 1] >= 0xC0 || (n > 1 && p[n - 2] >= 0xE0) || (n > 2 && p[n - 3] >= 0xF0))) return -1;
+  auto total = static_cast<std::size_t>(_mm_cvtsi128_si64(conts)) +
+               static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(conts, conts)));
+  return static_cast<long long>(n - total);
+}
+
+// Runes in the len bytes at p when they are well-formed; -1 otherwise. The
+// blocks of 16 end where a rune starts; the rest goes through the automata.
+long long well_formed_runes(const unsigned char *p, std::size_t len) {
+  std::size_t n = len & ~std::size_t{15};
+  while (n > 0 && n < len && is_cont(p[n])) n -= 16;
+  long long head = runes_sse2(p, n);
+  if (head < 0 || !well_formed_any(p + n, len - n)) return -1;
+  return head + static_cast<long long>(len - n - continuation_bytes(p + n, p + len));
+}
+#else
+long long well_formed_runes(const unsigned char *p, std::size_t len) {
+  if (!well_formed_any(p, len)) return -1;
+  return static_cast<long long>(len - continuation_bytes(p, p + len));
+}
+#endif
+
 } // namespace
 
 extern "C" int utflen(const char *s) {
@@ -190,7 +255,8 @@ extern "C" int utflen(const char *s) {
   }
   auto p = reinterpret_cast<const unsigned char *>(s);
   std::size_t len = std::strlen(s);
-  if (well_formed_any(p, len)) return static_cast<int>(n + (len - continuation_bytes(p, p + len)));
+  long long runes = well_formed_runes(p, len);
+  if (runes >= 0) return static_cast<int>(n + runes);
   // Ill-formed somewhere: rune by rune, as chartorune reads them.
   for (;;) {
     auto c = static_cast<unsigned char>(*s);

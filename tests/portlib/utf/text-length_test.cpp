@@ -74,24 +74,33 @@ int reference_length(const char *s) {
 }
 
 // Every lead byte against every second byte and a choice of third and fourth
-// bytes, inside ASCII: well-formed text is counted by validating it whole,
-// so the validation must accept exactly what chartorune decodes as one rune.
+// bytes, inside well-formed text and at each place around the edge of a
+// 16-byte block: well-formed text is counted by validating it in blocks, so
+// the validation must accept exactly what chartorune decodes as one rune.
 TEST(TextLength, EverySequenceAsTheCodecReadsIt) {
-  const unsigned char tails[] = {0x80, 0x8F, 0x90, 0xBF, 0xC3, 'A'};
-  char buf[8] = "a";
-  for (int b0 = 0x80; b0 <= 0xFF; b0++)
-    for (int b1 = 1; b1 <= 0xFF; b1++)
-      for (unsigned char b2 : tails)
-        for (unsigned char b3 : tails) {
-          buf[1] = static_cast<char>(b0);
-          buf[2] = static_cast<char>(b1);
-          buf[3] = static_cast<char>(b2);
-          buf[4] = static_cast<char>(b3);
-          buf[5] = 'z';
-          buf[6] = 0;
-          ASSERT_EQ(utflen(buf), reference_length(buf))
-              << b0 << " " << b1 << " " << int{b2} << " " << int{b3};
-        }
+  const unsigned char tails[] = {0x80, 0x90, 0xBF, 'A'};
+  const std::string e_acute = "\xC3\xA9";
+  for (std::string prefix : {std::string("a"), e_acute + e_acute + e_acute + e_acute + e_acute + e_acute,
+                             "a" + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute,
+                             e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute,
+                             e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + "ab"}) {
+    std::string suffix = "z" + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute + e_acute;
+    alignas(16) char buf[64];
+    std::size_t at = prefix.size();
+    std::memcpy(buf, prefix.data(), at);
+    std::memcpy(buf + at + 4, suffix.c_str(), suffix.size() + 1);
+    for (int b0 = 0x80; b0 <= 0xFF; b0++)
+      for (int b1 = 1; b1 <= 0xFF; b1++)
+        for (unsigned char b2 : tails)
+          for (unsigned char b3 : tails) {
+            buf[at] = static_cast<char>(b0);
+            buf[at + 1] = static_cast<char>(b1);
+            buf[at + 2] = static_cast<char>(b2);
+            buf[at + 3] = static_cast<char>(b3);
+            ASSERT_EQ(utflen(buf), reference_length(buf))
+                << at << ": " << b0 << " " << b1 << " " << int{b2} << " " << int{b3};
+          }
+  }
 }
 
 // Long texts of runes of every length, well-formed and then with one fault

@@ -25,6 +25,19 @@ inline void locale_init(Fmt *f, char *decimal, char *thousands, char *grouping) 
   f->grouping = grouping ? grouping : const_cast<char *>(kDefaultGrouping);
 }
 
+// __needsep's work, inline for the number layout: counts the digit being
+// placed and says whether a separator goes before it.
+inline int needsep(int *ndig, char **grouping) {
+  ++*ndig;
+  unsigned g = static_cast<unsigned char>(**grouping);
+  if (g == 0 || g == 127 || g == 255) return 0;
+  if (*ndig <= static_cast<int>(g)) return 0;
+  // The group is full: the digit being placed opens the next one.
+  if ((*grouping)[1] != 0) ++*grouping;
+  *ndig = 1;
+  return 1;
+}
+
 // Highest argument number of a positional form ("%128$d"); larger ones fail.
 constexpr int kMaxArgPos = 128;
 

@@ -10,8 +10,8 @@ namespace zk::fmt::detail {
 namespace {
 
 // Conversions of the common shapes: the flags '-' and '0', a literal width,
-// l or ll, and the verbs d u x s (and e f g E G, handed straight to their
-// converter). Unless a verb is installed over them they
+// l or ll, and the verbs d u x s (and e f g E G, and d u x with the flag ',
+// handed straight to their converter). Unless a verb is installed over them they
 // are formatted here, without the general parser, the verb tables and the
 // number layout; the output and the record's verb fields are what the
 // converters give. Anything else (other flags, a precision, '*', positions,
@@ -34,6 +34,8 @@ inline const char *parse_simple(const char *p, Simple *s) {
       s->flags |= FmtLeft;
     else if (*p == '0')
       s->flags |= FmtZero;
+    else if (*p == '\'')
+      s->flags |= FmtApost;
     else
       break;
   }
@@ -56,7 +58,8 @@ inline const char *parse_simple(const char *p, Simple *s) {
   }
   char c = *p;
   bool sized = s->flags & (FmtLong | FmtVLong);
-  if (c == 'd' || c == 'u' || c == 'x' || (!sized && (c == 's' || is_float_verb(c)))) {
+  bool grouped = s->flags & FmtApost;
+  if (c == 'd' || c == 'u' || c == 'x' || (!sized && !grouped && (c == 's' || is_float_verb(c)))) {
     s->verb = c;
     return p + 1;
   }
@@ -167,14 +170,15 @@ template <class Unit> bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
     Simple simple;
     if (const char *next = parse_simple(q + 1, &simple)) {
       if (installed_verbs.load(std::memory_order_acquire) == 0 || !find_installed(simple.verb)) {
-        if (is_float_verb(simple.verb)) {
+        bool floating = is_float_verb(simple.verb);
+        if (floating || (simple.flags & FmtApost)) {
           // What the dispatcher would do, without its parsing and lookups.
           w.sync();
           f->r = static_cast<unsigned char>(simple.verb);
           f->width = simple.width;
           f->prec = 0;
           f->flags = simple.flags;
-          int rc = convert_float(f);
+          int rc = floating ? convert_float(f) : convert_integer(f);
           w.reload();
           if (rc < 0) return false;
         } else if (simple_verb(f, w, simple) < 0) {

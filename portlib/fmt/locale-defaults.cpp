@@ -10,12 +10,5 @@ extern "C" void fmtlocaleinit(Fmt *f, char *decimal, char *thousands, char *grou
 }
 
 extern "C" int __needsep(int *ndig, char **grouping) {
-  ++*ndig;
-  unsigned g = static_cast<unsigned char>(**grouping);
-  if (g == 0 || g == 127 || g == 255) return 0;
-  if (*ndig <= static_cast<int>(g)) return 0;
-  // The group is full: the digit being placed opens the next one.
-  if ((*grouping)[1] != 0) ++*grouping;
-  *ndig = 1;
-  return 1;
+  return zk::fmt::detail::needsep(ndig, grouping);
 }

@@ -21,7 +21,7 @@ constexpr int popcount64(std::uint64_t v) {
 
 // Where separators go among the integer digits; position p counts from the
 // least significant digit (0), and sep(p) means a separator between digit p
-// and digit p - 1. Locale grouping asks __needsep digit by digit for the
+// and digit p - 1. Locale grouping asks needsep (__needsep) digit by digit for the
 // first positions that can be needed (at most kExplicit); past those the
 // group size then in effect repeats, so any count is answered in O(1).
 class Grouper {
@@ -37,7 +37,7 @@ public:
     int ndig = 0;
     explicit_ = static_cast<int>(limit < kExplicit ? limit : kExplicit);
     for (int p = 0; p < explicit_; p++)
-      if (__needsep(&ndig, &cursor)) bits_[p / 64] |= std::uint64_t{1} << (p % 64);
+      if (needsep(&ndig, &cursor)) bits_[p / 64] |= std::uint64_t{1} << (p % 64);
     unsigned size = static_cast<unsigned char>(*cursor);
     if (size == 0 || size == 127 || size == 255) return;
     tail_first_ = explicit_ + static_cast<long long>(size) - ndig;

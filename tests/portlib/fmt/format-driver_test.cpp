@@ -162,6 +162,23 @@ TEST(FormatDriver, SimpleConversionsMatchTheCLibrary) {
           }
         }
 
+  // Grouped numbers take the number layout from the driver: the same bytes
+  // as the general road, which a positional form takes.
+  for (const char *flags : {"'", "'-", "'0", "-'", "0'"})
+    for (const char *width : {"", "5", "13"})
+      for (const char *verb : {"d", "u", "x", "lld"})
+        for (long long v : {0LL, 7LL, -1234567LL, 2147483647LL, -9007199254740993LL}) {
+          std::string simple = std::string("<%") + flags + width + verb + ">";
+          std::string positional = std::string("<%1$") + flags + width + verb + ">";
+          if (verb[0] == 'l')
+            ASSERT_EQ(sfmt(simple.c_str(), v), sfmt(positional.c_str(), v)) << simple << " " << v;
+          else
+            ASSERT_EQ(sfmt(simple.c_str(), static_cast<int>(v)),
+                      sfmt(positional.c_str(), static_cast<int>(v)))
+                << simple << " " << v;
+        }
+  EXPECT_EQ(sfmt("%'d|%'-12d|%'x", 1234567, -1234567, 0xdeadbeefu), "1,234,567|-1,234,567  |dead,beef");
+
   // What a converter leaves in the record.
   CaptureSink<char> s;
   int rc;

@@ -6,9 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-using zk::fmt::detail::ArgStart;
 using zk::fmt::detail::bounded_sink_init;
-using zk::fmt::detail::dofmt_from;
 
 namespace {
 
@@ -35,17 +33,12 @@ extern "C" char *vseprint(char *buf, char *e, const char *fmt, va_list args) {
   return bounded_finish(&f);
 }
 
-// The list starts in the record itself, and a second one stays at the first
-// argument for positional conversions: no copy of either to wait for.
 extern "C" char *seprint(char *buf, char *e, const char *fmt, ...) {
   if (!has_room(buf, e)) return nullptr;
   Fmt f;
   bounded_sink_init(&f, buf, e);
-  ArgStart start;
-  va_start(start.ap, fmt);
-  va_start(f.args, fmt);
-  dofmt_from(&f, fmt, &start);
-  va_end(f.args);
-  va_end(start.ap);
+  int rc;
+  ZK_DOFMT_VARARGS(&f, fmt, rc);
+  (void)rc; // what fit stays, as with vseprint
   return bounded_finish(&f);
 }

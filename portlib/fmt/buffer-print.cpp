@@ -6,9 +6,7 @@
 
 #include <cstdarg>
 
-using zk::fmt::detail::ArgStart;
 using zk::fmt::detail::bounded_sink_init;
-using zk::fmt::detail::dofmt_from;
 
 namespace {
 
@@ -29,17 +27,12 @@ extern "C" int vsnprint(char *buf, int size, const char *fmt, va_list args) {
   return bounded_finish(&f, buf);
 }
 
-// The list starts in the record itself, and a second one stays at the first
-// argument for positional conversions: no copy of either to wait for.
 extern "C" int snprint(char *buf, int size, const char *fmt, ...) {
   if (size <= 0) return 0;
   Fmt f;
   bounded_sink_init(&f, buf, buf + size);
-  ArgStart start;
-  va_start(start.ap, fmt);
-  va_start(f.args, fmt);
-  dofmt_from(&f, fmt, &start);
-  va_end(f.args);
-  va_end(start.ap);
+  int rc;
+  ZK_DOFMT_VARARGS(&f, fmt, rc);
+  (void)rc; // what fit stays, as with vsnprint
   return bounded_finish(&f, buf);
 }

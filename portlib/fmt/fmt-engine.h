@@ -130,6 +130,25 @@ inline void bounded_sink_init(Fmt *f, char *buf, char *e) {
 // dofmt, with the start of the argument list given by the front (or null).
 int dofmt_from(Fmt *f, const char *fmt, ArgStart *start);
 
+} // namespace zk::fmt::detail
+
+// In a variadic front whose last named parameter is fmt: formats its
+// arguments through the record f and stores dofmt's result in rc. The list
+// starts in the record itself, and a second one stays at the first argument
+// for positional conversions: neither is copied, so there is no copy to
+// wait for. (va_start must be written in the variadic function: a macro.)
+#define ZK_DOFMT_VARARGS(f, fmt, rc)                                                                         \
+  do {                                                                                                       \
+    zk::fmt::detail::ArgStart zk_start_;                                                                     \
+    va_start(zk_start_.ap, fmt);                                                                             \
+    va_start((f)->args, fmt);                                                                                \
+    (rc) = zk::fmt::detail::dofmt_from((f), (fmt), &zk_start_);                                              \
+    va_end((f)->args);                                                                                       \
+    va_end(zk_start_.ap);                                                                                    \
+  } while (0)
+
+namespace zk::fmt::detail {
+
 // Formats the conversion at fmt (just past '%'); ctx may be null, in which
 // case positional arguments are typed from the rest of the format only.
 // Returns the position after the verb, or null on failure.

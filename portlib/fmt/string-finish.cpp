@@ -13,9 +13,6 @@ extern "C" char *fmtstrflush(Fmt *f) {
   return static_cast<char *>(f->start);
 }
 
-using zk::fmt::detail::ArgStart;
-using zk::fmt::detail::dofmt_from;
-
 namespace {
 
 // The string of a string sink after dofmt returned n: no partial string on
@@ -39,16 +36,10 @@ extern "C" char *vsmprint(const char *fmt, va_list args) {
   return finish(&f, n);
 }
 
-// The list starts in the record itself, and a second one stays at the first
-// argument for positional conversions: no copy of either to wait for.
 extern "C" char *smprint(const char *fmt, ...) {
   Fmt f;
   if (fmtstrinit(&f) < 0) return nullptr;
-  ArgStart start;
-  va_start(start.ap, fmt);
-  va_start(f.args, fmt);
-  int n = dofmt_from(&f, fmt, &start);
-  va_end(f.args);
-  va_end(start.ap);
+  int n;
+  ZK_DOFMT_VARARGS(&f, fmt, n);
   return finish(&f, n);
 }

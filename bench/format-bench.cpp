@@ -10,8 +10,11 @@
 #include <locale>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 namespace zk::bench {
 namespace {
@@ -62,9 +65,16 @@ unsigned run_count;
 template <class Call> Impl calls(const char *name, double target, Call call) {
   return {name,
           [call](benchmark::State &st) {
-            auto *shift = static_cast<volatile char *>(alloca(16 + run_count++ % 53 * 80));
+            unsigned k = run_count++ % 53;
+            auto *shift = static_cast<volatile char *>(alloca(16 + k * 80));
             shift[0] = 0;
-            call_loop(st, call);
+            // The call (what it captured) moves too: a copy at another place
+            // in a fresh block for each run.
+            std::vector<std::max_align_t> block(
+                k + 1 + (sizeof(Call) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+            Call *moved = new (&block[k]) Call(call);
+            call_loop(st, *moved);
+            moved->~Call();
           },
           target};
 }

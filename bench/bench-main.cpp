@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -20,13 +19,6 @@ public:
   }
   std::vector<Run> kept;
 };
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string a, b, c;
-  in >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 
 } // namespace
 
@@ -53,7 +45,7 @@ int main(int argc, char **argv) {
   zk::bench::register_utf_cases();
   zk::bench::register_cpp_cases();
 
-  std::string before = load_average();
+  std::string before = zk::bench::load_average();
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();

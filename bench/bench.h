@@ -44,6 +44,9 @@ constexpr size_t kTextSize = 64u << 20;
 // Writes the directive-heavy C file (directive-gen.cpp) of about lines lines.
 void write_directive_file(const std::string &path, int lines);
 
+// The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
+std::string load_average();
+
 // The report: after the run, writes the median figures of every case;
 // interleaved says the repetitions ran in random order.
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,

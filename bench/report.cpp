@@ -98,14 +98,14 @@ std::string now() {
   return buf;
 }
 
+} // namespace
+
 std::string load_average() {
   std::ifstream in("/proc/loadavg");
   std::string a, b, c;
   in >> a >> b >> c;
   return a + " " + b + " " + c;
 }
-
-} // namespace
 
 std::string run_name(const CaseInfo &c, size_t impl) {
   return c.section + ": " + c.name + " | " + c.impls[impl];

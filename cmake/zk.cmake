@@ -31,7 +31,8 @@ function(zk_library name)
   add_library(zk::${name} ALIAS ${name})
   set_target_properties(${name} PROPERTIES OUTPUT_NAME zk-${name} EXPORT_NAME ${name})
   target_include_directories(${name}
-    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   # C outside: nothing of C++'s exception or type machinery crosses the boundary.
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
@@ -117,6 +118,7 @@ endfunction()
 # The CMake package: find_package(zk) gives zk::portlib, zk::bufferedio, ...
 function(zk_install_package)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${PROJECT_BINARY_DIR}/include/portlib/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/portlib)
   install(EXPORT zkTargets NAMESPACE zk:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk)
   file(WRITE ${PROJECT_BINARY_DIR}/zkConfig.cmake
     "include(\${CMAKE_CURRENT_LIST_DIR}/zkTargets.cmake)\n")

@@ -1,7 +1,8 @@
 // The examples of the reference pages: each one is a program under
 // examples/docs/ whose source and output the page shows verbatim. Each is run
-// (with NAME.in on its standard input, when there is one) and must end with
-// status 0 and print exactly NAME.out; the pages may hold no other C code.
+// (with NAME.in on its standard input, when there is one, shown in the page
+// too) and must end with status 0 and print exactly NAME.out; the pages may
+// hold no other C code.
 #include "../demos/run-program.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,11 @@ TEST(DocExamples, PagesShowEachSourceAndOutputVerbatim) {
     std::string out = read_file(examples_dir / (n + ".out"));
     EXPECT_NE(std::find(code.begin(), code.end(), src), code.end()) << n << ".c is not shown in its page";
     EXPECT_NE(std::find(text.begin(), text.end(), out), text.end()) << n << ".out is not shown in its page";
+    fs::path in = examples_dir / (n + ".in");
+    if (fs::exists(in)) {
+      EXPECT_NE(page.find("\n```\n" + read_file(in) + "\n```\n"), std::string::npos)
+          << n << ".in is not shown in its page";
+    }
   }
 }
 

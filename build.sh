@@ -104,8 +104,9 @@ cmd_demo() {
   log "format demonstration"
   # Its zkmain returns to the library's main, which ends with exits("main").
   "$bin/demos/format-demo/format-demo" || true
-  log "line-length: a line longer than 15 characters is reported as 15"
-  printf 'hello\nthe quick brown fox\n' | "$bin/demos/line-length/line-length"
+  log "line-length, on a short line and on one longer than its 15 characters"
+  echo hello | "$bin/demos/line-length/line-length"
+  echo 'the quick brown fox' | "$bin/demos/line-length/line-length"
   log "preprocess examples/ with zkcpp, compile and run"
   ./examples/run.sh "$bin/cmd/cc/zkcpp" || return 1
   log "install into $prefix, then build examples/lines/lines.c with pkg-config and run it"

@@ -65,10 +65,17 @@ foreach(f include/portlib/version.h ${LIBDIR}/cmake/zk/zkConfig.cmake ${LIBDIR}/
   endif()
 endforeach()
 
+# The README's input, and the output it shows.
 set(input ${work}/input.txt)
-file(WRITE ${input} "héllo wörld\n\n☺ x\nlast\n")
-set(lines_out "  1 héllo wörld (11)\n  2  (0)\n  3 ☺ x (3)\n  4 last (4)\n")
-set(reverse_out "last/4\n☺ x/3\n/0\nhéllo wörld/11\n4 lines, zk ${VERSION}\n")
+file(WRITE ${input} "héllo wörld\n\n☺ x\n")
+set(lines_out "  1 héllo wörld (11)\n  2  (0)\n  3 ☺ x (3)\n")
+set(reverse_out "☺ x/3\n/0\nhéllo wörld/11\n3 lines, zk ${VERSION}\n")
+foreach(shown "printf 'héllo wörld\\n\\n☺ x\\n' | ./lines" "```\n${lines_out}```")
+  string(FIND "${readme}" "${shown}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "README.md does not show:\n${shown}")
+  endif()
+endforeach()
 
 # Builds and runs every consumer against the package in <root>.
 function(consume root tag)

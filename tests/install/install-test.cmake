@@ -94,18 +94,21 @@ function(consume root tag)
   step("the README's build line" sh -c "${line}" WORKING_DIRECTORY ${dir})
   expect("lines from pkg-config" ${input} 0 "${lines_out}" ${dir}/lines)
 
-  # Stricter C: our headers beside the C library's, and a program that
-  # defines only zkmain.
-  execute_process(COMMAND pkg-config --cflags --libs zk-portlib
-    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  foreach(prog consumer zkmain-consumer)
+  # Stricter C: our headers beside the C library's, a program that defines
+  # only zkmain, and the machine library.
+  foreach(prog "consumer;zk-portlib" "zkmain-consumer;zk-portlib" "machine-consumer;zk-machine")
+    list(GET prog 1 package)
+    list(GET prog 0 prog)
+    execute_process(COMMAND pkg-config --cflags --libs ${package}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
     step("compiling ${prog}.c" ${CC} -std=c11 -pedantic -Wall -Wextra -Werror
       ${SRC}/tests/install/${prog}.c -o ${dir}/${prog} ${flags})
   endforeach()
   expect("consumer" ${input} 0 "ok 9786 utf8 1,234,567| 2.50|☺\n" ${dir}/consumer)
   # The library's main runs zkmain and ends with exits("main"): status 1.
   expect("zkmain consumer" ${input} 1 "zkmain 1 argv\n" ${dir}/zkmain-consumer)
+  expect("machine consumer" ${input} 0 "386 1\n" ${dir}/machine-consumer)
 
   if(PROJECTS)
     foreach(project "lines;examples/lines;${lines_out}" "reverse;tests/install/cxx-project;${reverse_out}")

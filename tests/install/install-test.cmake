@@ -95,10 +95,14 @@ function(consume root tag)
   expect("lines from pkg-config" ${input} 0 "${lines_out}" ${dir}/lines)
 
   # Stricter C: our headers beside the C library's, a program that defines
-  # only zkmain, and the machine library.
-  foreach(prog "consumer;zk-portlib" "zkmain-consumer;zk-portlib" "machine-consumer;zk-machine")
-    list(GET prog 1 package)
-    list(GET prog 0 prog)
+  # only zkmain, the machine library and, where it is built, the bridge.
+  set(programs consumer=zk-portlib zkmain-consumer=zk-portlib machine-consumer=zk-machine)
+  if(EXISTS ${root}/${LIBDIR}/libzk-fci.a)
+    list(APPEND programs fci-consumer=zk-fci)
+  endif()
+  foreach(prog IN LISTS programs)
+    string(REGEX REPLACE ".*=" "" package ${prog})
+    string(REGEX REPLACE "=.*" "" prog ${prog})
     execute_process(COMMAND pkg-config --cflags --libs ${package}
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
     separate_arguments(flags UNIX_COMMAND "${flags}")
@@ -109,6 +113,9 @@ function(consume root tag)
   # The library's main runs zkmain and ends with exits("main"): status 1.
   expect("zkmain consumer" ${input} 1 "zkmain 1 argv\n" ${dir}/zkmain-consumer)
   expect("machine consumer" ${input} 0 "386 1\n" ${dir}/machine-consumer)
+  if(EXISTS ${dir}/fci-consumer)
+    expect("bridge consumer" ${input} 0 "bridge 1\n" ${dir}/fci-consumer)
+  endif()
 
   if(PROJECTS)
     foreach(project "lines;examples/lines;${lines_out}" "reverse;tests/install/cxx-project;${reverse_out}")

@@ -113,15 +113,17 @@ void register_utf_cases() {
         return std::memchr(s, static_cast<unsigned char>(kAbsentNeedle[0]), n) != nullptr;
       }));
     }
-    add_case(sec, mixed ? "rune above 127 not found, 30 % multi-byte" : "rune above 127 not found, ASCII", "bytes",
-             std::move(impls));
+    add_case(sec, mixed ? "rune above 127 not found, 30 % multi-byte" : "rune above 127 not found, ASCII",
+             "bytes", std::move(impls));
   }
-  add_case(sec, "rune below 128 not found, 30 % multi-byte", "bytes",
-           {over("utfrune", 0, true, [](const char *s) { return utfrune(s, kAbsentAscii) != nullptr; }),
-            over("strchr", 0.8, true, [](const char *s) { return std::strchr(s, kAbsentAscii) != nullptr; })});
-  add_case(sec, "substring starting above 127 not found, 30 % multi-byte", "bytes",
-           {over("utfutf", 0, true, [](const char *s) { return utfutf(s, kAbsentNeedle) != nullptr; }),
-            over("strstr", 0.5, true, [](const char *s) { return std::strstr(s, kAbsentNeedle) != nullptr; })});
+  add_case(
+      sec, "rune below 128 not found, 30 % multi-byte", "bytes",
+      {over("utfrune", 0, true, [](const char *s) { return utfrune(s, kAbsentAscii) != nullptr; }),
+       over("strchr", 0.8, true, [](const char *s) { return std::strchr(s, kAbsentAscii) != nullptr; })});
+  add_case(
+      sec, "substring starting above 127 not found, 30 % multi-byte", "bytes",
+      {over("utfutf", 0, true, [](const char *s) { return utfutf(s, kAbsentNeedle) != nullptr; }),
+       over("strstr", 0.5, true, [](const char *s) { return std::strstr(s, kAbsentNeedle) != nullptr; })});
 }
 
 } // namespace zk::bench

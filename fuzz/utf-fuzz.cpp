@@ -90,7 +90,8 @@ void check_helpers(const unsigned char *s, FuzzedDataProvider &in) {
 
   // utfrune: a rune from the text, Runeerror, NUL, any value from the input
   // and one from the input that has an encoding of two bytes or more.
-  Rune cands[5] = {Runeerror, 0, in.ConsumeIntegral<Rune>(), 'a', in.ConsumeIntegralInRange<Rune>(Runeself, Runemax)};
+  Rune cands[5] = {Runeerror, 0, in.ConsumeIntegral<Rune>(), 'a',
+                   in.ConsumeIntegralInRange<Rune>(Runeself, Runemax)};
   if (slen > 0) ref_decode(s + in.ConsumeIntegralInRange<size_t>(0, slen - 1), &cands[3]);
   for (Rune c : cands) {
     const char *got = utfrune(cs, c);

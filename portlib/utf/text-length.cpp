@@ -4,7 +4,6 @@
 #include "rune-codec.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -60,22 +59,13 @@ struct SecondRange {
   unsigned char lead, lo, hi;
 };
 
-constexpr int kNarrowLeads = [] {
-  int n = 0;
-  for (unsigned b = 0; b < 256; b++) {
-    if (lead_length(b) < 2) continue;
-    for (unsigned c = 0; c < 256; c++)
-      if (second_ok(b, c) != is_cont(c)) {
-        n++;
-        break;
-      }
-  }
-  return n;
-}();
+struct NarrowLeads {
+  SecondRange at[256];
+  int count;
+};
 
-constexpr std::array<SecondRange, kNarrowLeads> kNarrow = [] {
-  std::array<SecondRange, kNarrowLeads> t{};
-  int n = 0;
+constexpr NarrowLeads find_narrow_leads() {
+  NarrowLeads t{};
   for (unsigned b = 0; b < 256; b++) {
     if (lead_length(b) < 2) continue;
     unsigned lo = 256, hi = 0;
@@ -84,16 +74,21 @@ constexpr std::array<SecondRange, kNarrowLeads> kNarrow = [] {
       narrow |= second_ok(b, c) != is_cont(c);
       if (second_ok(b, c)) lo = std::min(lo, c), hi = std::max(hi, c);
     }
-    if (narrow) t[n++] = {static_cast<unsigned char>(b), static_cast<unsigned char>(lo), static_cast<unsigned char>(hi)};
+    if (narrow)
+      t.at[t.count++] = {static_cast<unsigned char>(b), static_cast<unsigned char>(lo),
+                         static_cast<unsigned char>(hi)};
   }
   return t;
-}();
+}
+
+constexpr NarrowLeads kNarrow = find_narrow_leads();
+constexpr int kNarrowLeads = kNarrow.count;
 
 // The checks below need each allowed range to be one run with no gap.
 static_assert([] {
-  for (const SecondRange &r : kNarrow)
-    for (unsigned c = r.lo; c <= r.hi; c++)
-      if (!second_ok(r.lead, static_cast<unsigned char>(c))) return false;
+  for (int i = 0; i < kNarrowLeads; i++)
+    for (unsigned c = kNarrow.at[i].lo; c <= kNarrow.at[i].hi; c++)
+      if (!second_ok(kNarrow.at[i].lead, static_cast<unsigned char>(c))) return false;
   return true;
 }());
 
@@ -116,7 +111,7 @@ constexpr unsigned need(int bytes) {
 // The state after a lead byte that announces two or more bytes.
 constexpr unsigned after_lead(unsigned char b) {
   for (int i = 0; i < kNarrowLeads; i++)
-    if (kNarrow[i].lead == b) return kAfterNarrow + 6 * i;
+    if (kNarrow.at[i].lead == b) return kAfterNarrow + 6 * i;
   return need(lead_length(b) - 1);
 }
 
@@ -131,7 +126,8 @@ constexpr std::uint64_t row_for(unsigned char b) {
   if (n >= 2) r |= edge(kAccept, after_lead(b));
   if (is_cont(b)) r |= edge(kNeed1, kAccept) | edge(kNeed2, kNeed1) | edge(kNeed3, kNeed2);
   for (int i = 0; i < kNarrowLeads; i++)
-    if (second_ok(kNarrow[i].lead, b)) r |= edge(kAfterNarrow + 6 * i, need(lead_length(kNarrow[i].lead) - 2));
+    if (second_ok(kNarrow.at[i].lead, b))
+      r |= edge(kAfterNarrow + 6 * i, need(lead_length(kNarrow.at[i].lead) - 2));
   return r;
 }
 
@@ -244,8 +240,8 @@ static_assert([] {
     int want = b < 0x80 ? 1 : b < kLead2 || b > kLastLead ? 0 : b < kLead3 ? 2 : b < kLead4 ? 3 : 4;
     if (lead_length(c) != want || is_cont(c) != (b >= 0x80 && b <= 0xBF)) return false;
   }
-  for (const SecondRange &r : kNarrow)
-    if (r.lo != 0x80 && r.hi != 0xBF) return false;
+  for (int i = 0; i < kNarrowLeads; i++)
+    if (kNarrow.at[i].lo != 0x80 && kNarrow.at[i].hi != 0xBF) return false;
   return kLead2 >= 0xC0 && kLead3 > kLead2 && kLead4 > kLead3 && kLastLead >= kLead4;
 }());
 
@@ -270,7 +266,7 @@ inline __m128i in_range(__m128i v, unsigned lo, unsigned hi) {
 
 // Bytes out of range after narrow lead I (prev1 holds the byte before each).
 template <int I> inline __m128i narrow_error(__m128i prev1, __m128i u) {
-  constexpr SecondRange r = kNarrow[I];
+  constexpr SecondRange r = kNarrow.at[I];
   // A byte outside 80..BF is caught as a missing continuation byte already.
   if constexpr (r.lo > 0x80)
     return _mm_and_si128(equal_to(prev1, r.lead), less_than(u, r.lo));
@@ -278,8 +274,7 @@ template <int I> inline __m128i narrow_error(__m128i prev1, __m128i u) {
     return _mm_and_si128(equal_to(prev1, r.lead), at_least(u, r.hi + 1));
 }
 
-template <int... I>
-inline __m128i narrow_errors(__m128i prev1, __m128i u, std::integer_sequence<int, I...>) {
+template <int... I> inline __m128i narrow_errors(__m128i prev1, __m128i u, std::integer_sequence<int, I...>) {
   return (_mm_setzero_si128() | ... | narrow_error<I>(prev1, u));
 }
 
@@ -314,7 +309,8 @@ long long runes_sse2(const unsigned char *p, std::size_t n) {
   }
   if (_mm_movemask_epi8(err) != 0) return -1;
   // No sequence may run past the end.
-  if (n > 0 && (p[n - 1] >= kLead2 || (n > 1 && p[n - 2] >= kLead3) || (n > 2 && p[n - 3] >= kLead4))) return -1;
+  if (n > 0 && (p[n - 1] >= kLead2 || (n > 1 && p[n - 2] >= kLead3) || (n > 2 && p[n - 3] >= kLead4)))
+    return -1;
   auto total = static_cast<std::size_t>(_mm_cvtsi128_si64(conts)) +
                static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(conts, conts)));
   return static_cast<long long>(n - total);

@@ -50,7 +50,7 @@ TEST(RuneFind, FindsTheFirstBoundaryWhereTheRuneIsEncoded) {
 // Runes to look for in text t: every rune that decodes somewhere in it, plus
 // ones that never occur as characters or cannot be encoded at all.
 std::vector<Rune> runes_to_find(const std::string &t) {
-  std::vector<Rune> runes = {0,      'a',    0x7F,   0x80,     0xA9,     0xE9,     0x2603,  0x263A,
+  std::vector<Rune> runes = {0,      'a',     0x7F,     0x80,   0xA9,   0xE9,     0x2603,    0x263A,
                              0xFFFD, 0x1F600, 0x10FFFF, 0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF};
   auto s = reinterpret_cast<const unsigned char *>(t.c_str());
   for (std::size_t i = 0; i < t.size(); i++) {

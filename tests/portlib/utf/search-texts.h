@@ -22,7 +22,10 @@ namespace zk::test {
 inline const std::vector<std::string_view> &search_pieces() {
   using namespace std::literals;
   static const std::vector<std::string_view> pieces = {
-      "a"sv, "b"sv, " "sv, "\x7F"sv,
+      "a"sv,
+      "b"sv,
+      " "sv,
+      "\x7F"sv,
       "\xC3\xA9"sv,         // U+00E9
       "\xC2\xA9"sv,         // U+00A9
       "\xC2\x80"sv,         // U+0080, the smallest two-byte rune
@@ -32,14 +35,19 @@ inline const std::vector<std::string_view> &search_pieces() {
       "\xEF\xBF\xBD"sv,     // a real U+FFFD
       "\xF0\x9F\x98\x80"sv, // U+1F600
       "\xF4\x8F\xBF\xBF"sv, // Runemax
-      "\x80"sv, "\xA9"sv, "\xBF"sv, // stray continuation bytes
+      "\x80"sv,
+      "\xA9"sv,
+      "\xBF"sv,             // stray continuation bytes
       "\xE2\x98"sv,         // cut three-byte sequence
       "\xF0\x9F\x98"sv,     // cut four-byte sequence
       "\xC0\x80"sv,         // overlong NUL
       "\xE0\x80\xAF"sv,     // overlong slash
       "\xED\xA0\x80"sv,     // surrogate
       "\xF4\x90\x80\x80"sv, // past Runemax
-      "\xF5"sv, "\xFF"sv, "\xC3"sv, "\xEF\xBF"sv,
+      "\xF5"sv,
+      "\xFF"sv,
+      "\xC3"sv,
+      "\xEF\xBF"sv,
   };
   return pieces;
 }

@@ -124,7 +124,8 @@ TEST(SubstringFind, AgreesWithTheCharacterWalk) {
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   for (const std::string &t : zk::test::random_search_texts(1500)) {
     for (std::size_t at = 0; at < t.size(); at++)
-      for (std::size_t len = 1; len <= 8 && at + len <= t.size(); len++) expect_as_the_walk(t, t.substr(at, len));
+      for (std::size_t len = 1; len <= 8 && at + len <= t.size(); len++)
+        expect_as_the_walk(t, t.substr(at, len));
     std::string made(pieces[pick(rng)]);
     expect_as_the_walk(t, made);
     made += pieces[pick(rng)];
@@ -139,7 +140,8 @@ TEST(SubstringFind, AgreesWithTheCharacterWalkOnTheDecoderStressFile) {
   texts.pop_back();
   for (const std::string &t : texts)
     for (std::size_t at = 0; at < t.size(); at++)
-      for (std::size_t len = 1; len <= 6 && at + len <= t.size(); len++) expect_as_the_walk(t, t.substr(at, len));
+      for (std::size_t len = 1; len <= 6 && at + len <= t.size(); len++)
+        expect_as_the_walk(t, t.substr(at, len));
   // Across the whole file: the needles of a few lines, which may first occur
   // in an earlier one.
   for (std::size_t at = 0; at + 8 <= whole.size(); at += 97)

@@ -106,8 +106,8 @@ void register_utf_cases() {
     if (mixed) {
       impls.push_back(fixed_rate("1 GB/s", 1e9, 1));
     } else {
-      // The length is known to memchr and not to utfrune: a search that
-      // knows no more than the string cannot do better.
+      // memchr is given the length that utfrune has to find as it goes:
+      // the bound for any search of this text.
       size_t n = text_memory(false).size();
       impls.push_back(over("memchr of its lead byte", 0.8, false, [n](const char *s) {
         return std::memchr(s, static_cast<unsigned char>(kAbsentNeedle[0]), n) != nullptr;

@@ -177,7 +177,6 @@ inline const unsigned char *rune_start(const unsigned char *lo, const unsigned c
 // side by side, so that independent chains of shifts share the processor.
 // (A cut inside an ill-formed run only makes a quarter fail, which sends the
 // whole text to the exact count anyway.)
-
 [[gnu::always_inline]] inline bool well_formed(const unsigned char *p, std::size_t len) {
   const unsigned char *e = p + len;
   const unsigned char *c1 = rune_start(p, p + len / 4);

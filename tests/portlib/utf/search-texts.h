@@ -35,18 +35,18 @@ inline const std::vector<std::string_view> &search_pieces() {
       "\xEF\xBF\xBD"sv,     // a real U+FFFD
       "\xF0\x9F\x98\x80"sv, // U+1F600
       "\xF4\x8F\xBF\xBF"sv, // Runemax
-      "\x80"sv,
+      "\x80"sv,             // stray continuation bytes
       "\xA9"sv,
-      "\xBF"sv,             // stray continuation bytes
+      "\xBF"sv,
       "\xE2\x98"sv,         // cut three-byte sequence
       "\xF0\x9F\x98"sv,     // cut four-byte sequence
       "\xC0\x80"sv,         // overlong NUL
       "\xE0\x80\xAF"sv,     // overlong slash
       "\xED\xA0\x80"sv,     // surrogate
       "\xF4\x90\x80\x80"sv, // past Runemax
-      "\xF5"sv,
+      "\xF5"sv,             // bytes that start no sequence
       "\xFF"sv,
-      "\xC3"sv,
+      "\xC3"sv,             // leads cut short
       "\xEF\xBF"sv,
   };
   return pieces;

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST(SubstringFind, AgreesWithTheCharacterWalk) {
 TEST(SubstringFind, AgreesWithTheCharacterWalkOnTheDecoderStressFile) {
   auto texts = zk::test::stress_file_texts();
   if (texts.empty()) GTEST_SKIP() << "no " << zk::test::stress_file_path();
-  const std::string &whole = texts.back();
+  std::string whole = std::move(texts.back());
   texts.pop_back();
   for (const std::string &t : texts)
     for (std::size_t at = 0; at < t.size(); at++)

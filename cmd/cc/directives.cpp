@@ -36,6 +36,7 @@ char encode_header(int nparams, bool dots) {
   return static_cast<char>((nparams >= 0 ? nparams + 1 : kObjectLike) | (dots ? kDots : 0));
 }
 
+// What a header says; nparams is -1 for an object-like macro.
 struct Header {
   bool object_like;
   int nparams;

@@ -91,6 +91,10 @@ int ccgetc(void);
 int getnsc(void);
 void unget(int c);
 void yyerror(const char *fmt, ...);
+// The arena: blocks that live to the end of the compilation, never null
+// (running out ends the process). Every byte handed out is zero until its
+// owner writes it: alloc(n) gives n zeroed bytes, and the d bytes by which
+// allocn(p, n, d) grows the block p (copied or grown in place) are zero too.
 void *alloc(int32 n);
 void *allocn(void *p, int32 n, int32 d);
 Sym *lookup(void);

@@ -48,11 +48,16 @@ namespace {
 
 } // namespace
 
+// The count is loaded as the 32 bits it was stored as and the byte reached
+// through its unsigned negation, so no compiler folds the load into a
+// sign-extending one: some processors forward the count stored by the last
+// call to a plain load almost at once, but make a widening load wait for it,
+// which in a byte loop costs a third of the time.
 extern "C" int Bgetc(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) [[likely]] {
     bp->icount = i + 1;
-    return bp->ebuf[i];
+    return *(bp->ebuf - (0u - static_cast<unsigned>(i)));
   }
   return refill_and_take(bp);
 }

@@ -111,7 +111,8 @@ static inline int BGETC(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) {
     bp->icount = i + 1;
-    return bp->ebuf[i];
+    /* Unsigned, so that the count is never loaded sign-extended (see Bgetc). */
+    return *(bp->ebuf - (0u - (unsigned)i));
   }
   return Bgetc(bp);
 }

@@ -49,10 +49,10 @@ namespace {
 } // namespace
 
 // The count is loaded as the 32 bits it was stored as and the byte reached
-// through its unsigned negation, so no compiler folds the load into a
-// sign-extending one: some processors forward the count stored by the last
-// call to a plain load almost at once, but make a widening load wait for it,
-// which in a byte loop costs a third of the time.
+// through its unsigned negation, so that no compiler folds a sign extension
+// into the load: some processors hand the count just stored by the last call
+// to a plain load at once but make a sign-extending load wait for the store,
+// which made byte loops up to three times slower.
 extern "C" int Bgetc(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) [[likely]] {

@@ -1,7 +1,6 @@
 // Line reading: Brdline hands out a line where it lies in the buffer; Blinelen tells its length.
 #include <bufferedio/biobuf.h>
 
-#include <cstddef>
 #include <cstring>
 #include <unistd.h>
 
@@ -65,8 +64,8 @@ namespace {
 
 extern "C" void *Brdline(Biobuf *bp, int delim) {
   // A line already buffered: one search, no copy. With nothing buffered the
-  // search is empty and gather looks at the state. The count is taken
-  // unsigned for the reason given at Bgetc.
+  // search is empty and gather looks at the state. The count is negated
+  // unsigned, as in Bgetc, so that its load is not a sign-extending one.
   auto d = static_cast<unsigned char>(delim);
   unsigned j = 0u - static_cast<unsigned>(bp->icount);
   unsigned char *p = bp->ebuf - j;

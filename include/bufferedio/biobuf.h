@@ -111,7 +111,8 @@ static inline int BGETC(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) {
     bp->icount = i + 1;
-    /* Unsigned, so that the count is never loaded sign-extended (see Bgetc). */
+    /* Through the count's unsigned negation, so that it is never loaded sign-extended: some processors
+       make such a load of a count just stored wait for the store. */
     return *(bp->ebuf - (0u - (unsigned)i));
   }
   return Bgetc(bp);

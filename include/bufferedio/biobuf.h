@@ -111,7 +111,9 @@ static inline int BGETC(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) {
     bp->icount = i + 1;
-    return bp->ebuf[i];
+    /* Through the count's unsigned negation, so that it is never loaded sign-extended: some processors
+       make such a load of a count just stored wait for the store. */
+    return *(bp->ebuf - (0u - (unsigned)i));
   }
   return Bgetc(bp);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,16 +146,30 @@ TEST(RoundingMode, ModeIsReadAtEachConversion) {
   EXPECT_EQ(sfmt("%.2f", third), "0.33");
 }
 
-// Every mode, every style, against the C library: random bit patterns, short
-// decimals, binary ties and quotients with endless decimal tails, both signs.
+// Each format (at most one conversion per argument, three arguments) of each
+// value and its negation, in every mode, as the C library formats it.
+void expect_as_c_library(const std::vector<double> &values, const std::vector<std::string> &fmts) {
+  char want[4096], got[4096];
+  for (const Mode &m : kModes) {
+    for (double v : values) {
+      for (double x : {v, -v}) {
+        for (const std::string &fmt : fmts) {
+          {
+            RoundingScope scope(m.mode);
+            std::snprintf(want, sizeof want, fmt.c_str(), x, x, x);
+            snprint(got, sizeof got, fmt.c_str(), x, x, x);
+          }
+          ASSERT_STREQ(got, want) << fmt << " of " << std::hexfloat << x << " " << m.name;
+        }
+      }
+    }
+  }
+}
+
+// Random bit patterns, short decimals, binary ties and quotients with endless
+// decimal tails, in every style and the precisions of the fast exact range.
 TEST(RoundingMode, EveryModeAsTheCLibrary) {
-  std::uint64_t seed = 0x2545F4914F6CDD1Du;
-  auto next = [&seed] {
-    seed ^= seed << 13;
-    seed ^= seed >> 7;
-    seed ^= seed << 17;
-    return seed;
-  };
+  std::mt19937_64 next(20261216);
   std::vector<double> values = {0.5, 2.5,  9.5,  99.5,   999999.5,
                                 0.1, 1e22, 1e23, 5e-324, 1.7976931348623157e308};
   for (int i = 0; i < 400; i++) {
@@ -172,44 +187,14 @@ TEST(RoundingMode, EveryModeAsTheCLibrary) {
     for (int prec : {0, 1, 2, 3, 5, 6, 9, 12, 16, 17, 20, 25})
       fmts.push_back("%." + std::to_string(prec) + verb);
   fmts.push_back("%g %e %f");
-
-  char want[2048], got[2048];
-  for (const Mode &m : kModes) {
-    for (double v : values) {
-      for (double x : {v, -v}) {
-        for (const std::string &fmt : fmts) {
-          {
-            RoundingScope scope(m.mode);
-            std::snprintf(want, sizeof want, fmt.c_str(), x, x, x);
-            snprint(got, sizeof got, fmt.c_str(), x, x, x);
-          }
-          ASSERT_STREQ(got, want) << fmt << " of " << std::hexfloat << x << " " << m.name;
-        }
-      }
-    }
-  }
+  expect_as_c_library(values, fmts);
 }
 
 // Precisions past the fast exact range, up to where only zeros are left.
 TEST(RoundingMode, LongPrecisionsAsTheCLibrary) {
-  const double values[] = {1.0 / 3,   2.0 / 3,    0.1,   5e-324, 2.2250738585072014e-308,
-                           1e300 / 7, 123456.789, 9.9999};
-  char want[4096], got[4096];
-  for (const Mode &m : kModes) {
-    for (double v : values) {
-      for (double x : {v, -v}) {
-        for (const char *fmt : {"%.40f", "%.60e", "%.40g", "%#.50g", "%.320f", "%.700e", "%.760e", "%.766e",
-                                "%.800g", "%.1073f", "%.1080f", "%.1200e"}) {
-          {
-            RoundingScope scope(m.mode);
-            std::snprintf(want, sizeof want, fmt, x);
-            snprint(got, sizeof got, fmt, x);
-          }
-          ASSERT_STREQ(got, want) << fmt << " of " << std::hexfloat << x << " " << m.name;
-        }
-      }
-    }
-  }
+  expect_as_c_library({1.0 / 3, 2.0 / 3, 0.1, 5e-324, 2.2250738585072014e-308, 1e300 / 7, 123456.789, 9.9999},
+                      {"%.40f", "%.60e", "%.40g", "%#.50g", "%.320f", "%.700e", "%.760e", "%.766e", "%.800g",
+                       "%.1073f", "%.1080f", "%.1200e"});
 }
 
 } // namespace

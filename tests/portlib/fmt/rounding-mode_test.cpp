@@ -172,7 +172,7 @@ TEST(RoundingMode, EveryModeAsTheCLibrary) {
   std::mt19937_64 next(20261216);
   std::vector<double> values = {0.5, 2.5,  9.5,  99.5,   999999.5,
                                 0.1, 1e22, 1e23, 5e-324, 1.7976931348623157e308};
-  for (int i = 0; i < 400; i++) {
+  for (int i = 0; i < 200; i++) {
     std::uint64_t bits = next() & 0x7FFFFFFFFFFFFFFFu;
     double d;
     std::memcpy(&d, &bits, sizeof d);

@@ -10,7 +10,8 @@
  *   leading 0 for o, the point and zeros kept for e f g), 0 (zero padding),
  *   ' (digit grouping). Sizes: hh h l ll, and j (64 bits), z t (long).
  *   Width and precision are digits, "*" (the next int argument) or "*n$".
- *   Wherever C's printf defines a conversion, the bytes are the same.
+ *   Wherever C's printf defines a conversion, the bytes are the same; e E f
+ *   F g G round in the current rounding mode (fesetround), as printf does.
  * Differences and choices:
  *   - s, S and q count widths and precisions in runes, not bytes, and never
  *     cut a character; a null string prints as "<nil>".

@@ -47,6 +47,7 @@ struct Io {
   int file; // 1: a named level; its lines are counted and the history records it
   char *name;
   void *tag; // the pusher's own value for a text level
+  int cr;    // 1: the last block read ended in a carriage return, held back
   char b[kIoSize];
 };
 
@@ -104,6 +105,9 @@ void popio(void);
 void newfile(char *s, int f);
 void newtext(char *name, char *text, int32 n);
 void histpos(int32 l, const char **file, int32 *line);
+void ccrecord(void);
+void ccrecordoff(void);
+char *ccrecorded(int32 *n);
 
 void pragpack(void);
 void pragfpround(void);

@@ -32,6 +32,46 @@ namespace {
 Io *iofree;
 int nfiles; // named levels on the stack
 int maxinclude;
+int recording;
+
+// What ccgetc has handed out since ccrecord.
+char *rec;
+int32 nrec;
+int32 maxrec;
+
+[[gnu::noinline]] int keep(int c) {
+  if (c < 0) return c;
+  if (nrec == maxrec) {
+    int32 n = maxrec ? 2 * maxrec : 256;
+    auto *p = static_cast<char *>(realloc(rec, n));
+    if (p == nullptr) out_of_memory();
+    rec = p;
+    maxrec = n;
+  }
+  rec[nrec++] = static_cast<char>(c);
+  if (c == '\n') recording = 0;
+  return c;
+}
+
+// Drops each carriage return that comes just before a newline in the n
+// bytes at b, so CRLF files read like LF ones; returns the new length. A
+// carriage return that ends the block is held back in io, as the next block
+// tells what it is.
+int join_crlf(Io *io, char *b, int n) {
+  auto *r = static_cast<char *>(memchr(b, '\r', n));
+  if (r == nullptr) return n;
+  char *w = r, *e = b + n;
+  for (; r < e; r++) {
+    if (*r == '\r' && r + 1 < e && r[1] == '\n') continue;
+    *w++ = *r;
+  }
+  n = static_cast<int>(w - b);
+  if (b[n - 1] == '\r') {
+    io->cr = 1;
+    n--;
+  }
+  return n;
+}
 
 } // namespace
 
@@ -47,6 +87,7 @@ extern "C" void ccinit(void) {
   fi.p = nullptr;
   fi.c = 0;
   peekc = kNoPeek;
+  recording = 0;
   lineno = 1;
   nerrors = 0;
   ninclude = 0;
@@ -95,6 +136,7 @@ extern "C" void newio(void) {
   i->file = 0;
   i->name = nullptr;
   i->tag = nullptr;
+  i->cr = 0;
   ionext = i;
 }
 
@@ -187,12 +229,15 @@ extern "C" int filbuf(void) {
     Io *i = iostack;
     if (i == nullptr) return -1;
     if (i->f >= 0) {
+      int held = i->cr;
+      i->cr = 0;
+      i->b[0] = '\r';
       ssize_t n;
-      do n = read(i->f, i->b, sizeof i->b);
+      do n = read(i->f, i->b + held, sizeof i->b - held);
       while (n < 0 && errno == EINTR);
-      if (n > 0) {
+      if (n > 0 || (n == 0 && held)) {
         fi.p = i->b;
-        fi.c = static_cast<int>(n);
+        fi.c = n == 0 ? 1 : join_crlf(i, i->b, held + static_cast<int>(n));
         continue;
       }
       if (n < 0) {
@@ -207,7 +252,7 @@ extern "C" int filbuf(void) {
 // Newlines are counted as they are read from a named level, and again when
 // read back after unget; text pushed by the lexer repeats bytes already
 // counted.
-extern "C" int ccgetc(void) {
+static inline int getc_counted(void) {
   int c;
   if (peekc != kNoPeek) {
     c = peekc;
@@ -220,6 +265,16 @@ extern "C" int ccgetc(void) {
   return c;
 }
 
+[[gnu::noinline]] static int getc_recorded(void) {
+  return keep(getc_counted());
+}
+
+extern "C" int ccgetc(void) {
+  if (recording) [[unlikely]]
+    return getc_recorded();
+  return getc_counted();
+}
+
 extern "C" int getnsc(void) {
   int c;
   do c = ccgetc();
@@ -230,4 +285,21 @@ extern "C" int getnsc(void) {
 extern "C" void unget(int c) {
   peekc = c;
   if (c == '\n') lineno--;
+  if (recording && c >= 0 && nrec > 0) nrec--;
+}
+
+// Records the rest of the current line, newline included, as ccgetc hands
+// it out; it stays readable until the next recording.
+extern "C" void ccrecord(void) {
+  nrec = 0;
+  recording = 1;
+}
+
+extern "C" void ccrecordoff(void) {
+  recording = 0;
+}
+
+extern "C" char *ccrecorded(int32 *n) {
+  *n = nrec;
+  return rec;
 }

@@ -130,6 +130,9 @@ struct Out {
   bool synced = false; // the line begun is placed: text read on for it belongs to it
   const char *file = nullptr;
   int32 line = 0;
+  // The line history and position at the last placing.
+  const Hist *seen = nullptr;
+  int32 seen_line = 0, seen_offset = 0, seen_in = 0, seen_at = 0;
 
   void flush() {
     int off = 0;
@@ -179,19 +182,37 @@ struct Out {
     puts(s);
   }
   // Before anything that starts an output line, blank or not: brings the
-  // output to the file and line of input line l, with blank lines for a
-  // short gap in the same file and a marker otherwise.
+  // output to the file and line of input line l.
   void sync(int32 l) {
-    if (!bol || synced) return;
+    if (bol && !synced) place(l);
+  }
+  // With blank lines for a short gap in the same file, a marker otherwise.
+  // While the line history stays as it was at the last placing, the file
+  // is the same and the lines run on from there.
+  [[gnu::noinline]] void place(int32 l) {
     const char *f;
-    histpos(l, &f, &l);
-    if (file != nullptr && strcmp(file, f) == 0 && l >= line && l - line <= 8) {
-      while (line < l) put('\n');
+    int32 at;
+    if (file != nullptr && ehist == seen && ehist != nullptr && ehist->line == seen_line &&
+        ehist->offset == seen_offset && l >= seen_in && l >= ehist->line) {
+      f = file;
+      int64_t n = static_cast<int64_t>(seen_at) + (l - seen_in);
+      at = n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+    } else {
+      histpos(l, &f, &at);
+    }
+    seen = ehist;
+    seen_line = ehist != nullptr ? ehist->line : 0;
+    seen_offset = ehist != nullptr ? ehist->offset : 0;
+    seen_in = l;
+    seen_at = at;
+    synced = true;
+    if (file != nullptr && (f == file || strcmp(file, f) == 0) && at >= line && at - line <= 8) {
+      while (line < at) put('\n');
       synced = true;
       return;
     }
     char num[16];
-    snprint(num, sizeof num, "%d", l);
+    snprint(num, sizeof num, "%d", at);
     puts("# ");
     puts(num);
     puts(" \"");
@@ -201,7 +222,7 @@ struct Out {
     }
     puts("\"\n");
     file = f;
-    line = l;
+    line = at;
     synced = true;
   }
   // The end of an output line; one standing alone is input line lineno - 1,
@@ -332,11 +353,13 @@ void expand_marked(Sym *s, char *b, Level *lv) {
   s->macro = form;
   debug['m'] = trace;
   int32 o = 0, open = 0, close = 0, start = 0;
-  for (const char *p = scratch; *p; p++) {
+  for (const char *p = scratch;; p++) {
+    while (static_cast<unsigned char>(*p) > 2) b[o++] = *p++;
+    if (*p == 0) break;
     if (*p == '\1') {
       open++;
       start = o;
-    } else if (*p == '\2') {
+    } else {
       close++;
       if (o > start) {
         grow(&lv->spans, &lv->maxspans, 2 * lv->nspans + 2, sizeof *lv->spans);
@@ -344,8 +367,6 @@ void expand_marked(Sym *s, char *b, Level *lv) {
         lv->spans[2 * lv->nspans + 1] = o;
         lv->nspans++;
       }
-    } else {
-      b[o++] = *p;
     }
   }
   b[o] = 0;

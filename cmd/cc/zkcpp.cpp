@@ -30,44 +30,57 @@ bool hidden(const Hide *h, const Sym *s) {
   return false;
 }
 
-struct HideTable {
-  const Hide **slot = nullptr;
+// An open-addressed set of pointers; Hash gives each element's hash.
+template <typename T, uint32_t (*Hash)(const T *)> struct PtrSet {
+  T **slot = nullptr;
   uint32_t size = 0;
   uint32_t used = 0;
-};
-HideTable hides;
 
-uint32_t hide_hash(const Sym *s, const Hide *next) {
-  auto k = reinterpret_cast<uintptr_t>(s) * 31 + reinterpret_cast<uintptr_t>(next);
+  // The slot of the element with hash h that eq accepts, or the empty slot
+  // where such an element goes (the caller fills it and counts it in used).
+  template <typename Eq> T **find(uint32_t h, Eq eq) {
+    if (2 * (used + 1) > size) grow();
+    uint32_t j = h & (size - 1);
+    for (; slot[j] != nullptr; j = (j + 1) & (size - 1))
+      if (eq(slot[j])) break;
+    return &slot[j];
+  }
+  void grow() {
+    uint32_t n = size ? 2 * size : 256;
+    auto **t = static_cast<T **>(calloc(n, sizeof(T *)));
+    if (t == nullptr) exits("out of memory");
+    for (uint32_t i = 0; i < size; i++) {
+      if (slot[i] == nullptr) continue;
+      uint32_t j = Hash(slot[i]) & (n - 1);
+      while (t[j] != nullptr) j = (j + 1) & (n - 1);
+      t[j] = slot[i];
+    }
+    free(slot);
+    slot = t;
+    size = n;
+  }
+};
+
+uint32_t pointer_hash(const void *a, const void *b) {
+  auto k = reinterpret_cast<uintptr_t>(a) * 31 + reinterpret_cast<uintptr_t>(b);
   return static_cast<uint32_t>((k ^ (k >> 17)) * 2654435761u);
 }
 
+uint32_t hide_hash(const Hide *e) {
+  return pointer_hash(e->sym, e->next);
+}
+PtrSet<Hide, hide_hash> hides;
+
 // The set h plus s, one node for each distinct set.
 const Hide *hide_add(const Hide *h, Sym *s) {
-  if (2 * (hides.used + 1) > hides.size) {
-    uint32_t n = hides.size ? 2 * hides.size : 256;
-    auto **t = static_cast<const Hide **>(calloc(n, sizeof(const Hide *)));
-    if (t == nullptr) exits("out of memory");
-    for (uint32_t i = 0; i < hides.size; i++) {
-      const Hide *e = hides.slot[i];
-      if (e == nullptr) continue;
-      uint32_t j = hide_hash(e->sym, e->next) & (n - 1);
-      while (t[j] != nullptr) j = (j + 1) & (n - 1);
-      t[j] = e;
-    }
-    free(hides.slot);
-    hides.slot = t;
-    hides.size = n;
+  Hide **p = hides.find(pointer_hash(s, h), [&](const Hide *e) { return e->sym == s && e->next == h; });
+  if (*p == nullptr) {
+    *p = static_cast<Hide *>(alloc(sizeof(Hide)));
+    (*p)->sym = s;
+    (*p)->next = h;
+    hides.used++;
   }
-  uint32_t j = hide_hash(s, h) & (hides.size - 1);
-  for (const Hide *e; (e = hides.slot[j]) != nullptr; j = (j + 1) & (hides.size - 1))
-    if (e->sym == s && e->next == h) return e;
-  auto *e = static_cast<Hide *>(alloc(sizeof(Hide)));
-  e->sym = s;
-  e->next = h;
-  hides.slot[j] = e;
-  hides.used++;
-  return e;
+  return *p;
 }
 
 // What the scanner knows of one expansion being read: the text from the
@@ -261,17 +274,10 @@ struct Marked {
   int32 refs;
 };
 
-struct MarkedTable {
-  Marked *slot = nullptr;
-  uint32_t size = 0;
-  uint32_t used = 0;
-};
-MarkedTable marks;
-
-uint32_t form_hash(const char *form) {
-  auto k = reinterpret_cast<uintptr_t>(form);
-  return static_cast<uint32_t>((k ^ (k >> 15)) * 2654435761u);
+uint32_t marked_hash(const Marked *m) {
+  return pointer_hash(m->form, nullptr);
 }
+PtrSet<Marked, marked_hash> marks;
 
 Marked make_marked(const char *form) {
   Marked mk = {form, nullptr, 0};
@@ -307,26 +313,13 @@ Marked make_marked(const char *form) {
 
 // The marked form of a function-like macro's stored form, made once per form.
 const Marked *marked_form(const char *form) {
-  if (2 * (marks.used + 1) > marks.size) {
-    uint32_t n = marks.size ? 2 * marks.size : 256;
-    auto *t = static_cast<Marked *>(calloc(n, sizeof(Marked)));
-    if (t == nullptr) exits("out of memory");
-    for (uint32_t i = 0; i < marks.size; i++) {
-      if (marks.slot[i].form == nullptr) continue;
-      uint32_t j = form_hash(marks.slot[i].form) & (n - 1);
-      while (t[j].form != nullptr) j = (j + 1) & (n - 1);
-      t[j] = marks.slot[i];
-    }
-    free(marks.slot);
-    marks.slot = t;
-    marks.size = n;
+  Marked **p = marks.find(pointer_hash(form, nullptr), [&](const Marked *m) { return m->form == form; });
+  if (*p == nullptr) {
+    *p = static_cast<Marked *>(alloc(sizeof(Marked)));
+    **p = make_marked(form);
+    marks.used++;
   }
-  uint32_t j = form_hash(form) & (marks.size - 1);
-  for (; marks.slot[j].form != nullptr; j = (j + 1) & (marks.size - 1))
-    if (marks.slot[j].form == form) return &marks.slot[j];
-  marks.slot[j] = make_marked(form);
-  marks.used++;
-  return &marks.slot[j];
+  return *p;
 }
 
 char *scratch;

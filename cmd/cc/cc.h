@@ -105,9 +105,7 @@ void popio(void);
 void newfile(char *s, int f);
 void newtext(char *name, char *text, int32 n);
 void histpos(int32 l, const char **file, int32 *line);
-void ccrecord(void);
-void ccrecordoff(void);
-char *ccrecorded(int32 *n);
+int32 ccpeekline(void);
 
 void pragpack(void);
 void pragfpround(void);

@@ -32,26 +32,6 @@ namespace {
 Io *iofree;
 int nfiles; // named levels on the stack
 int maxinclude;
-int recording;
-
-// What ccgetc has handed out since ccrecord.
-char *rec;
-int32 nrec;
-int32 maxrec;
-
-[[gnu::noinline]] int keep(int c) {
-  if (c < 0) return c;
-  if (nrec == maxrec) {
-    int32 n = maxrec ? 2 * maxrec : 256;
-    auto *p = static_cast<char *>(realloc(rec, n));
-    if (p == nullptr) out_of_memory();
-    rec = p;
-    maxrec = n;
-  }
-  rec[nrec++] = static_cast<char>(c);
-  if (c == '\n') recording = 0;
-  return c;
-}
 
 // Drops each carriage return that comes just before a newline in the n
 // bytes at b, so CRLF files read like LF ones; returns the new length. A
@@ -87,7 +67,6 @@ extern "C" void ccinit(void) {
   fi.p = nullptr;
   fi.c = 0;
   peekc = kNoPeek;
-  recording = 0;
   lineno = 1;
   nerrors = 0;
   ninclude = 0;
@@ -252,7 +231,7 @@ extern "C" int filbuf(void) {
 // Newlines are counted as they are read from a named level, and again when
 // read back after unget; text pushed by the lexer repeats bytes already
 // counted.
-static inline int getc_counted(void) {
+extern "C" int ccgetc(void) {
   int c;
   if (peekc != kNoPeek) {
     c = peekc;
@@ -265,16 +244,6 @@ static inline int getc_counted(void) {
   return c;
 }
 
-[[gnu::noinline]] static int getc_recorded(void) {
-  return keep(getc_counted());
-}
-
-extern "C" int ccgetc(void) {
-  if (recording) [[unlikely]]
-    return getc_recorded();
-  return getc_counted();
-}
-
 extern "C" int getnsc(void) {
   int c;
   do c = ccgetc();
@@ -285,21 +254,35 @@ extern "C" int getnsc(void) {
 extern "C" void unget(int c) {
   peekc = c;
   if (c == '\n') lineno--;
-  if (recording && c >= 0 && nrec > 0) nrec--;
 }
 
-// Records the rest of the current line, newline included, as ccgetc hands
-// it out; it stays readable until the next recording.
-extern "C" void ccrecord(void) {
-  nrec = 0;
-  recording = 1;
-}
-
-extern "C" void ccrecordoff(void) {
-  recording = 0;
-}
-
-extern "C" char *ccrecorded(int32 *n) {
-  *n = nrec;
-  return rec;
+// The rest of the current line as the input buffer holds it, from fi.p up
+// to and including its newline. A line that the end of a file's block cuts
+// is moved to the start of the file's buffer, and the file read behind it.
+// Returns the length, or what the buffer holds of a longer line.
+extern "C" int32 ccpeekline(void) {
+  if (fi.c < 0) fi.c = 0;
+  auto *nl = fi.c > 0 ? static_cast<char *>(memchr(fi.p, '\n', fi.c)) : nullptr;
+  Io *i = iostack;
+  if (nl == nullptr && i != nullptr && i->f >= 0 && fi.p != nullptr) {
+    memmove(i->b, fi.p, fi.c);
+    fi.p = i->b;
+    // Room is kept for a held carriage return and one byte more.
+    while (nl == nullptr && fi.c + 1 < static_cast<int>(sizeof i->b)) {
+      int held = i->cr;
+      i->cr = 0;
+      if (held) i->b[fi.c] = '\r';
+      ssize_t n;
+      do n = read(i->f, i->b + fi.c + held, sizeof i->b - fi.c - held);
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        fi.c += held; // a read error is met again, and reported, by filbuf
+        break;
+      }
+      char *more = i->b + fi.c;
+      fi.c += join_crlf(i, more, held + static_cast<int>(n));
+      nl = static_cast<char *>(memchr(more, '\n', i->b + fi.c - more));
+    }
+  }
+  return nl != nullptr ? static_cast<int32>(nl - fi.p + 1) : fi.c;
 }

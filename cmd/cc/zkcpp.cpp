@@ -514,28 +514,33 @@ int32 blanks_at(const char *t, int32 n) {
   return i;
 }
 
+char *pragma_text;
+int32 npragma;
+
 // The directive whose '#' has just been read. A #pragma line goes to the
 // output as "#pragma" and the rest of the line as it stood, for the
-// compiler; every other directive leaves a blank line. The line is
-// recorded only when what the buffer shows of it may be a #pragma.
+// compiler; every other directive leaves a blank line.
 void directive() {
   out.sync(lineno);
-  bool maybe = true;
+  int32 n = 0;
   if (peekc == kNoPeek) {
     int32 i = blanks_at(fi.p, fi.c);
-    maybe = i == fi.c || fi.p[i] == 'p';
-  }
-  if (maybe) ccrecord();
-  domacro();
-  if (maybe) {
-    ccrecordoff();
-    int32 n;
-    const char *t = ccrecorded(&n);
-    int32 i = blanks_at(t, n);
-    if (n - i >= 6 && memcmp(t + i, "pragma", 6) == 0 && (n - i == 6 || !continues_name(t[i + 6] & 0xFF))) {
-      out.put('#');
-      for (; i < n && t[i] != '\n'; i++) out.put(t[i]);
+    if (i == fi.c || fi.p[i] == 'p') {
+      n = ccpeekline();
+      i = blanks_at(fi.p, n);
+      if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 && (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
+        n -= i + (fi.p[n - 1] == '\n');
+        grow(&pragma_text, &npragma, n, 1);
+        memcpy(pragma_text, fi.p + i, n);
+      } else {
+        n = 0;
+      }
     }
+  }
+  domacro();
+  if (n > 0) {
+    out.put('#');
+    for (int32 j = 0; j < n; j++) out.put(pragma_text[j]);
   }
   out.put('\n');
 }

@@ -338,13 +338,13 @@ void expand_marked(Sym *s, char *b, Level *lv) {
   int32 nb = kExpandSize + 2 * mk->refs;
   grow(&scratch, &nscratch, nb, 1);
   char *form = s->macro;
-  char trace = debug['m'];
+  char trace = debug[int{'m'}];
   int errors = nerrors;
   s->macro = mk->marked;
-  debug['m'] = 0;
+  debug[int{'m'}] = 0;
   macexpandn(s, scratch, nb);
   s->macro = form;
-  debug['m'] = trace;
+  debug[int{'m'}] = trace;
   int32 o = 0, open = 0, close = 0, start = 0;
   for (const char *p = scratch;; p++) {
     while (static_cast<unsigned char>(*p) > 2) b[o++] = *p++;
@@ -703,7 +703,7 @@ int zkmain(int argc, char **argv) {
   }
   // The directive module prints its traces on descriptor 1: point it at
   // standard error, keeping the output on a descriptor of its own.
-  if (debug['m'] || debug['f']) {
+  if (debug[int{'m'}] || debug[int{'f'}]) {
     if (out_stdout) out.fd = dup(1);
     if (out.fd < 0 || dup2(2, 1) < 0) {
       fprint(2, "zkcpp: cannot set up the traces: %s\n", strerror(errno));

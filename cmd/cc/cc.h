@@ -47,6 +47,7 @@ struct Io {
   int file; // 1: a named level; its lines are counted and the history records it
   char *name;
   void *tag; // the pusher's own value for a text level
+  int cr;    // 1: the last block read ended in a carriage return, held back
   char b[kIoSize];
 };
 
@@ -108,6 +109,7 @@ void popio(void);
 void newfile(char *s, int f);
 void newtext(char *name, char *text, int32 n);
 void histpos(int32 l, const char **file, int32 *line);
+int32 ccpeekline(void);
 
 void pragpack(void);
 void pragfpround(void);

@@ -2,6 +2,7 @@
 // directive module, macros expand and are rescanned, and the output keeps
 // the input's line numbering for the C compiler that reads it.
 #include "cc.h"
+#include "lex.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -112,15 +113,9 @@ Level *level_at(int depth) {
   return levels[depth];
 }
 
-bool starts_name(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool continues_name(int c) {
-  return starts_name(c) || is_digit(c);
-}
+using zk::cc::continues_name;
+using zk::cc::is_digit;
+using zk::cc::starts_name;
 
 // Grows *p (of *max elements of size sz) to hold at least n.
 void grow(void *p, int32 *max, int32 n, size_t sz) {
@@ -457,17 +452,10 @@ void quoted(int q) {
 // A block comment becomes a blank; its newlines stay, to keep the numbering.
 void block_comment() {
   out.put(' ');
-  int c = nextc();
-  for (;;) {
-    if (c < 0) return;
-    if (c == '*') {
-      c = nextc();
-      if (c == '/') return;
-      continue;
-    }
-    if (c == '\n') out.newline();
-    c = nextc();
-  }
+  zk::cc::skip_block_comment(nextc, [] {
+    out.newline();
+    return false;
+  });
 }
 
 // A preprocessing number: digits, letters, '_', '.', and a sign after an exponent letter.
@@ -583,8 +571,7 @@ void scan() {
       if (d == '*') {
         block_comment();
       } else if (d == '/') {
-        while (d >= 0 && d != '\n') d = nextc();
-        unget(d);
+        unget(zk::cc::skip_line_comment(nextc));
       } else {
         unget(d);
         out.put('/');

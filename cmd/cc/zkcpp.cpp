@@ -117,6 +117,45 @@ using zk::cc::continues_name;
 using zk::cc::is_digit;
 using zk::cc::starts_name;
 
+// Bytes that the scanner's fast paths take straight from the input buffer:
+// those that go on a name, those that go on a number (but a sign), and those
+// that scan passes on as they are once a line has begun (no newline, quote,
+// comment, number or name starts there).
+enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4 };
+constexpr struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0; c < 256; c++) {
+      if (continues_name(c)) of[c] |= kNameByte;
+      if ((continues_name(c) && c < 0x80) || c == '.') of[c] |= kNumberByte;
+      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.') of[c] |= kPlainByte;
+    }
+  }
+  bool has(char c, uint8_t k) const {
+    return of[static_cast<unsigned char>(c)] & k;
+  }
+} kBytes;
+
+// Takes from the current buffer, with nothing pushed back, the bytes of
+// class k that come next, handing each to f; stops where the buffer does.
+template <typename F> void take_run(uint8_t k, F f) {
+  if (peekc != kNoPeek) return;
+  const char *p = fi.p;
+  int n = fi.c;
+  while (n > 0 && kBytes.has(*p, k)) {
+    f(*p++);
+    n--;
+  }
+  fi.c = n;
+  fi.p = const_cast<char *>(p);
+}
+
+// After a run: the byte that ended it is still in the buffer, unread, so
+// the scanner can leave it there instead of reading it and pushing it back.
+bool unread_in_buffer() {
+  return peekc == kNoPeek && fi.c > 0;
+}
+
 // Grows *p (of *max elements of size sz) to hold at least n.
 void grow(void *p, int32 *max, int32 n, size_t sz) {
   if (n <= *max) return;
@@ -463,6 +502,14 @@ void number(int c) {
   for (;;) {
     out.put(c);
     int prev = c;
+    take_run(kNumberByte, [&prev](int b) {
+      out.put(b);
+      prev = b;
+    });
+    if (unread_in_buffer()) {
+      int d = *fi.p & 0xFF;
+      if ((d != '+' && d != '-') || (prev != 'e' && prev != 'E' && prev != 'p' && prev != 'P')) return;
+    }
     c = nextc();
     if (continues_name(c) && c < 0x80) continue;
     if (c == '.') continue;
@@ -477,17 +524,28 @@ void name(int c) {
   Level *lv = level_of(iostack);
   const char *at = fi.p - 1;
   int32 k = 0;
-  for (; continues_name(c); c = nextc()) {
+  auto keep = [&k](int b) {
     // symb always holds kNsymb bytes: only longer names need to grow it.
     if (k + 2 > kNsymb) ensuresymb(k + 2);
-    symb[k++] = static_cast<char>(c);
+    symb[k++] = static_cast<char>(b);
+  };
+  for (;;) {
+    keep(c);
+    take_run(kNameByte, keep);
+    if (unread_in_buffer()) break;
+    c = nextc();
+    if (!continues_name(c)) {
+      unget(c);
+      break;
+    }
   }
   symb[k] = 0;
-  unget(c);
   Sym *s = lookup();
   if (s->macro != nullptr) {
     const Hide *h = lv != nullptr ? hide_at(lv, at) : nullptr;
     if (!hidden(h, s)) {
+      // The expansion goes in front of the byte after the name, pushed back.
+      if (peekc == kNoPeek) unget(nextc());
       expand(s, h);
       return;
     }
@@ -590,6 +648,7 @@ void scan() {
       name(c);
     } else {
       out.put(c);
+      take_run(kPlainByte, [](int b) { out.put(b); });
     }
   }
   if (!out.bol) out.put('\n');

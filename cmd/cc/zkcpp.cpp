@@ -497,6 +497,11 @@ void block_comment() {
   });
 }
 
+// Whether c, after prev, is the sign of a number's exponent.
+bool exponent_sign(int c, int prev) {
+  return (c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P');
+}
+
 // A preprocessing number: digits, letters, '_', '.', and a sign after an exponent letter.
 void number(int c) {
   for (;;) {
@@ -506,14 +511,11 @@ void number(int c) {
       out.put(b);
       prev = b;
     });
-    if (unread_in_buffer()) {
-      int d = *fi.p & 0xFF;
-      if ((d != '+' && d != '-') || (prev != 'e' && prev != 'E' && prev != 'p' && prev != 'P')) return;
-    }
+    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev)) return;
     c = nextc();
     if (continues_name(c) && c < 0x80) continue;
     if (c == '.') continue;
-    if ((c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P')) continue;
+    if (exponent_sign(c, prev)) continue;
     break;
   }
   unget(c);

@@ -216,9 +216,8 @@ struct Out {
   void puts(const char *s) {
     while (*s) put(*s++);
   }
-  // Text without a newline (a name), copied whole while it fits.
-  void put_name(const char *s) {
-    size_t k = strlen(s);
+  // A name of k bytes, copied whole while it fits.
+  void put_name(const char *s, size_t k) {
     if (k == 0) return;
     if (k <= sizeof buf - static_cast<size_t>(n)) {
       memcpy(buf + n, s, k);
@@ -552,7 +551,7 @@ void name(int c) {
       return;
     }
   }
-  out.put_name(s->name);
+  out.put_name(s->name, k);
 }
 
 // The length of the blanks that start t[0, n).
@@ -621,8 +620,10 @@ void scan() {
       continue;
     }
     out.sync(lineno);
-    for (int i = 0; i < nblank; i++) out.put(blanks[i]);
-    nblank = 0;
+    if (nblank > 0) {
+      for (int i = 0; i < nblank; i++) out.put(blanks[i]);
+      nblank = 0;
+    }
     bol = false;
     if (c == '"' || c == '\'') {
       quoted(c);

@@ -330,7 +330,7 @@ public:
 private:
   Expand gather() {
     for (;;) {
-      int c = ccgetc();
+      int c = nextc();
       Expand r;
       if (c < 0) return Expand::kTooMuch; // as if the buffer had filled
       if (c == '"' || c == '\'') {
@@ -522,7 +522,7 @@ Sym *getsym(void) {
     return nullptr;
   }
   int n = 0, total = 0;
-  for (; continues_name(c); c = ccgetc(), total++)
+  for (; continues_name(c); c = nextc(), total++)
     if (n < kMaxName) symb[n++] = static_cast<char>(c);
   unget(c);
   symb[n] = 0;
@@ -590,7 +590,7 @@ void macif(int f) {
   int l = 0;
   bool bol = true;
   for (;;) {
-    int c = ccgetc();
+    int c = nextc();
     if (c < 0) {
       yyerror("eof in skipped #if(n)def/#else group");
       return;

@@ -2,6 +2,7 @@
 // directive module, macros expand and are rescanned, and the output keeps
 // the input's line numbering for the C compiler that reads it.
 #include "cc.h"
+#include "lex.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -112,14 +113,47 @@ Level *level_at(int depth) {
   return levels[depth];
 }
 
-bool starts_name(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+using zk::cc::continues_name;
+using zk::cc::is_digit;
+using zk::cc::starts_name;
+
+// Bytes that the scanner's fast paths take straight from the input buffer:
+// those that go on a name, those that go on a number (but a sign), and those
+// that scan passes on as they are once a line has begun (no newline, quote,
+// comment, number or name starts there).
+enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4 };
+constexpr struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0; c < 256; c++) {
+      if (continues_name(c)) of[c] |= kNameByte;
+      if ((continues_name(c) && c < 0x80) || c == '.') of[c] |= kNumberByte;
+      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.') of[c] |= kPlainByte;
+    }
+  }
+  bool has(char c, uint8_t k) const {
+    return of[static_cast<unsigned char>(c)] & k;
+  }
+} kBytes;
+
+// Takes from the current buffer, with nothing pushed back, the bytes of
+// class k that come next, handing each to f; stops where the buffer does.
+template <typename F> void take_run(uint8_t k, F f) {
+  if (peekc != kNoPeek) return;
+  const char *p = fi.p;
+  int n = fi.c;
+  while (n > 0 && kBytes.has(*p, k)) {
+    f(*p++);
+    n--;
+  }
+  fi.c = n;
+  fi.p = const_cast<char *>(p);
 }
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool continues_name(int c) {
-  return starts_name(c) || is_digit(c);
+
+// After a run: the byte that ended it is still in the buffer, unread, so
+// the scanner can leave it there instead of reading it and pushing it back.
+bool unread_in_buffer() {
+  return peekc == kNoPeek && fi.c > 0;
 }
 
 // Grows *p (of *max elements of size sz) to hold at least n.
@@ -182,9 +216,8 @@ struct Out {
   void puts(const char *s) {
     while (*s) put(*s++);
   }
-  // Text without a newline (a name), copied whole while it fits.
-  void put_name(const char *s) {
-    size_t k = strlen(s);
+  // A name of k bytes, copied whole while it fits.
+  void put_name(const char *s, size_t k) {
     if (k == 0) return;
     if (k <= sizeof buf - static_cast<size_t>(n)) {
       memcpy(buf + n, s, k);
@@ -457,17 +490,15 @@ void quoted(int q) {
 // A block comment becomes a blank; its newlines stay, to keep the numbering.
 void block_comment() {
   out.put(' ');
-  int c = nextc();
-  for (;;) {
-    if (c < 0) return;
-    if (c == '*') {
-      c = nextc();
-      if (c == '/') return;
-      continue;
-    }
-    if (c == '\n') out.newline();
-    c = nextc();
-  }
+  zk::cc::skip_block_comment(nextc, [] {
+    out.newline();
+    return false;
+  });
+}
+
+// Whether c, after prev, is the sign of a number's exponent.
+bool exponent_sign(int c, int prev) {
+  return (c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P');
 }
 
 // A preprocessing number: digits, letters, '_', '.', and a sign after an exponent letter.
@@ -475,10 +506,15 @@ void number(int c) {
   for (;;) {
     out.put(c);
     int prev = c;
+    take_run(kNumberByte, [&prev](int b) {
+      out.put(b);
+      prev = b;
+    });
+    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev)) return;
     c = nextc();
     if (continues_name(c) && c < 0x80) continue;
     if (c == '.') continue;
-    if ((c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P')) continue;
+    if (exponent_sign(c, prev)) continue;
     break;
   }
   unget(c);
@@ -489,22 +525,33 @@ void name(int c) {
   Level *lv = level_of(iostack);
   const char *at = fi.p - 1;
   int32 k = 0;
-  for (; continues_name(c); c = nextc()) {
+  auto keep = [&k](int b) {
     // symb always holds kNsymb bytes: only longer names need to grow it.
     if (k + 2 > kNsymb) ensuresymb(k + 2);
-    symb[k++] = static_cast<char>(c);
+    symb[k++] = static_cast<char>(b);
+  };
+  for (;;) {
+    keep(c);
+    take_run(kNameByte, keep);
+    if (unread_in_buffer()) break;
+    c = nextc();
+    if (!continues_name(c)) {
+      unget(c);
+      break;
+    }
   }
   symb[k] = 0;
-  unget(c);
   Sym *s = lookup();
   if (s->macro != nullptr) {
     const Hide *h = lv != nullptr ? hide_at(lv, at) : nullptr;
     if (!hidden(h, s)) {
+      // The expansion goes in front of the byte after the name, pushed back.
+      if (peekc == kNoPeek) unget(nextc());
       expand(s, h);
       return;
     }
   }
-  out.put_name(s->name);
+  out.put_name(s->name, k);
 }
 
 // The length of the blanks that start t[0, n).
@@ -573,8 +620,10 @@ void scan() {
       continue;
     }
     out.sync(lineno);
-    for (int i = 0; i < nblank; i++) out.put(blanks[i]);
-    nblank = 0;
+    if (nblank > 0) {
+      for (int i = 0; i < nblank; i++) out.put(blanks[i]);
+      nblank = 0;
+    }
     bol = false;
     if (c == '"' || c == '\'') {
       quoted(c);
@@ -583,8 +632,7 @@ void scan() {
       if (d == '*') {
         block_comment();
       } else if (d == '/') {
-        while (d >= 0 && d != '\n') d = nextc();
-        unget(d);
+        unget(zk::cc::skip_line_comment(nextc));
       } else {
         unget(d);
         out.put('/');
@@ -603,6 +651,7 @@ void scan() {
       name(c);
     } else {
       out.put(c);
+      take_run(kPlainByte, [](int b) { out.put(b); });
     }
   }
   if (!out.bol) out.put('\n');

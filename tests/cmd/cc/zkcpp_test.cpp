@@ -463,6 +463,20 @@ TEST_F(Zkcpp, CrlfReadsLikeLf) {
   EXPECT_EQ(c.out, "# 1 \"cr.c\"\na\rb \r\n\r\n");
 }
 
+TEST_F(Zkcpp, TokensAcrossTheReadersBlocks) {
+  // The reader takes 8192 bytes at a time: put that edge at every byte of a
+  // line of names, numbers and calls, after a long name that fills the block.
+  const std::string head = "#define ONE 1\n#define F(x) [x]\n";
+  const std::string line = "ONE 1e+5 F(ONE)ONE 0x1p-2+ONE\n";
+  for (size_t at = 0; at <= line.size(); at++) {
+    std::string fill(8192 - head.size() - 1 - at, 'n');
+    put("t.c", head + fill + "\n" + line);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n" + fill + "\n1 1e+5 [1]1 0x1p-2+1\n") << "edge at byte " << at;
+  }
+}
+
 TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   const struct {
     const char *name;

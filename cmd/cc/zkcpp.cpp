@@ -317,7 +317,7 @@ Marked make_marked(const char *form) {
   int nargs = (form[0] & 0x7F) - 1;
   size_t len = strlen(form + 1);
   for (const char *p = form + 1; *p; p++) {
-    if (*p == '\1' || *p == '\2') return mk;
+    if (*p == '\1' || *p == '\2') return {form, nullptr, 0};
     if (*p == '#' && p[1] != 0) {
       int i = *++p - 'a';
       if (i >= 0 && i < nargs) mk.refs++;

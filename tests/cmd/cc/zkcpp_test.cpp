@@ -488,6 +488,8 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       {"big.c", "#line 2147483647 \"big.c\"\nx\ny\n#bogus\n", 1, "big.c:2147483647: unknown #: bogus\n",
        "# 1 \"big.c\"\n\n# 2147483647 \"big.c\"\nx\n"},
       {"noname.c", "#line 0 \"\"\n#line 1\n#bogus\n", 1, "noname.c:1: unknown #: bogus\n", nullptr},
+      // A body holding the bytes that mark where arguments land, after a reference.
+      {"marks.c", std::string("#define f(a) (a)\1(a)\2\nf(1)\n"), 0, "", "# 1 \"marks.c\"\n\n(1)\1(1)\2\n"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);

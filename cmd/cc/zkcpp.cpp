@@ -418,7 +418,8 @@ void expand(Sym *s, const Hide *h) {
   newio();
   char *b = ionext->b;
   Io *src = iostack;
-  const char *from = peekc != kNoPeek ? fi.p - 1 : fi.p;
+  // Where the call began in the text being read (none before the first read).
+  const char *from = fi.p != nullptr && peekc != kNoPeek ? fi.p - 1 : fi.p;
   expand_marked(s, b, &spare);
   const Hide *args = h;
   // Arguments read whole from one argument's text of the expansion around

@@ -263,7 +263,8 @@ int exponent_of(const Converted &c) {
 
 } // namespace
 
-int convert_float(Fmt *f) {
+template <class Unit> int convert_float(Writer<Unit> &w) {
+  Fmt *f = w.record();
   double v = va_arg(f->args, double);
   ulong fl = f->flags;
   bool upper = f->r == 'E' || f->r == 'F' || f->r == 'G';
@@ -283,7 +284,7 @@ int convert_float(Fmt *f) {
   if (!std::isfinite(v)) {
     parts.digits = std::isnan(v) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
     parts.ndigits = parts.min_digits = 3;
-    return emit_number(f, parts);
+    return emit_number(w, parts);
   }
 
   double a = std::fabs(v);
@@ -296,14 +297,14 @@ int convert_float(Fmt *f) {
     if (!fast_convert(a, 'g', prec, &c)) {
       auto res =
           std::to_chars(c.buf, c.buf + sizeof c.buf, a, std::chars_format::general, prec == 0 ? 1 : prec);
-      if (res.ec != std::errc()) return -1;
+      if (res.ec != std::errc()) return kFailed;
       c.len = static_cast<int>(res.ptr - c.buf);
       c.extra_zeros = 0;
     }
   } else if (style == 'g') {
     // Style and precision from the exponent X of a rounded to P digits.
     int p = prec == 0 ? 1 : prec;
-    if (!convert(a, 'e', p - 1, &c)) return -1;
+    if (!convert(a, 'e', p - 1, &c)) return kFailed;
     int x = exponent_of(c);
     if (p > x && x >= -4) {
       style = 'f';
@@ -313,9 +314,9 @@ int convert_float(Fmt *f) {
       prec = p - 1;
     }
     strip = !(fl & FmtSharp);
-    if (!convert(a, style, prec, &c)) return -1;
+    if (!convert(a, style, prec, &c)) return kFailed;
   } else if (!convert(a, style, prec, &c)) {
-    return -1;
+    return kFailed;
   }
 
   // Split "ddd.ddde+XX" into its parts.
@@ -339,7 +340,10 @@ int convert_float(Fmt *f) {
   }
   if (fl & FmtApost) parts.grouping = Grouping::Locale;
   parts.zero_pad = fl & FmtZero;
-  return emit_number(f, parts);
+  return emit_number(w, parts);
 }
+
+template int convert_float(Writer<char> &);
+template int convert_float(Writer<Rune> &);
 
 } // namespace zk::fmt::detail

@@ -20,6 +20,7 @@
 #include <portlib/utf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,10 +28,20 @@
 
 namespace zk::fmt::detail {
 
-// Adds k units to the record's count. The count wraps instead of overflowing
-// (only reachable after 2 GiB of output through one record).
-inline void add_count(Fmt *f, std::ptrdiff_t k) {
-  f->nfmt = static_cast<int>(static_cast<unsigned>(f->nfmt) + static_cast<unsigned>(k));
+// A record's count that has passed what an int holds: it stays there, and
+// the formatting call fails instead of returning a wrapped count.
+constexpr int kCountOverflow = INT_MAX;
+
+// Adds k units to the record's count; false, and the count at
+// kCountOverflow, when the sum would reach it.
+inline bool add_count(Fmt *f, std::ptrdiff_t k) {
+  long long n = static_cast<long long>(f->nfmt) + k;
+  if (f->nfmt == kCountOverflow || n >= kCountOverflow) [[unlikely]] {
+    f->nfmt = kCountOverflow;
+    return false;
+  }
+  f->nfmt = static_cast<int>(n);
+  return true;
 }
 
 // Bytes that the UTF-8 sequence at s takes as chartorune reads it (1 for an
@@ -86,10 +97,12 @@ public:
   Writer(const Writer &) = delete;
   Writer &operator=(const Writer &) = delete;
 
-  // Writer protocol step 4: counts the units since f->to and stores the cursor.
-  void sync() {
-    add_count(f_, t_ - static_cast<Unit *>(f_->to));
+  // Writer protocol step 4: counts the units since f->to and stores the
+  // cursor; false when the count overflowed.
+  bool sync() {
+    bool counted = add_count(f_, t_ - static_cast<Unit *>(f_->to));
     f_->to = t_;
+    return counted;
   }
 
   // Takes the cursor and window from the record again, after something else
@@ -224,6 +237,19 @@ public:
       }
       return true;
     }
+  }
+
+  // A field of the given runes written by body(), with blanks to the
+  // record's width before it, or after it under '-': the padding of every
+  // verb.
+  template <class Body> bool field(long long runes, Body body) {
+    if (!(f_->flags & FmtWidth)) return body();
+    long long width = f_->width;
+    std::size_t pad = width > runes ? static_cast<std::size_t>(width - runes) : 0;
+    bool left = f_->flags & FmtLeft;
+    if (!left && !fill(' ', pad)) return false;
+    if (!body()) return false;
+    return !left || fill(' ', pad);
   }
 
   Fmt *record() const { return f_; }

@@ -1,0 +1,273 @@
+// One conversion, from the character after its '%' to the converter: the
+// parser, the argument fetch for '*' and positions, and the choice of
+// converter. Inline, so that each driver's loop keeps its writer's cursor
+// in registers through the common conversions.
+#ifndef ZK_PORTLIB_FMT_FORMAT_VERB_H
+#define ZK_PORTLIB_FMT_FORMAT_VERB_H
+
+#include "fmt-engine.h"
+#include "fmt-writer.h"
+#include "integer-verbs.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdarg>
+#include <type_traits>
+
+namespace zk::fmt::detail {
+
+// Characters the parser takes before the verb; they cannot be verbs.
+constexpr bool is_spec_char(Rune c) {
+  switch (c) {
+  case '-':
+  case '+':
+  case ' ':
+  case '#':
+  case '\'':
+  case '.':
+  case '*':
+  case '$':
+  case 'h':
+  case 'l':
+  case 'z':
+  case 'j':
+  case 't':
+    return true;
+  default:
+    return c >= '0' && c <= '9';
+  }
+}
+
+template <class Unit> Rune unit_at(const Unit *p) {
+  return static_cast<Rune>(*p);
+}
+template <> inline Rune unit_at<char>(const char *p) {
+  return static_cast<unsigned char>(*p);
+}
+
+constexpr bool is_digit(Rune c) {
+  return c >= '0' && c <= '9';
+}
+
+// Reads decimal digits at p, saturating at INT_MAX.
+template <class Unit> int read_number(const Unit *&p) {
+  int n = 0;
+  for (; is_digit(unit_at(p)); p++) {
+    long long m = n * 10LL + static_cast<int>(unit_at(p) - '0');
+    n = m > INT_MAX ? INT_MAX : static_cast<int>(m);
+  }
+  return n;
+}
+
+// "*" or "*n$" at p (p just past the star): 0 for the next argument, n for a
+// positional one.
+template <class Unit> int read_star(const Unit *&p) {
+  const Unit *q = p;
+  if (is_digit(unit_at(q))) {
+    int n = read_number(q);
+    if (unit_at(q) == '$') {
+      p = q + 1;
+      return n > 0 ? n : INT_MAX; // "*0$" names no argument: fails like any out-of-range one
+    }
+  }
+  return 0;
+}
+
+// Sets the record's description of the verb being converted, which
+// converters and installed handlers read.
+inline void describe_verb(Fmt *f, const Spec &s) {
+  f->r = s.verb;
+  f->width = s.width;
+  f->prec = s.prec;
+  f->flags = s.flags;
+}
+
+// Writes an unknown conversion as it stands in the format, from the '%' to
+// the verb.
+template <class Out, class Unit> int echo(Writer<Out> &w, const Unit *from, const Unit *to) {
+  ZK_FMT_TRY(w.put_rune('%'));
+  if constexpr (std::is_same_v<Unit, char>) {
+    ZK_FMT_TRY(w.put_utf8(from, static_cast<std::size_t>(to - from)));
+  } else {
+    for (const Unit *p = from; p < to; p++) ZK_FMT_TRY(w.put_rune(*p));
+  }
+  return kOk;
+}
+
+// Runs the converter of a verb: the installed handler, which writes through
+// the record itself, or the built-in one.
+template <class Out> [[gnu::always_inline]] inline int convert(Writer<Out> &w, Converter installed, Rune verb) {
+  if (installed) {
+    ZK_FMT_TRY(w.sync());
+    int rc = installed(w.record());
+    w.reload();
+    return rc < 0 ? kFailed : kOk;
+  }
+  switch (verb) {
+  case 'd':
+  case 'i':
+  case 'u':
+  case 'o':
+  case 'x':
+  case 'X':
+  case 'b':
+  case 'p':
+    return convert_integer(w);
+  case 'e':
+  case 'E':
+  case 'f':
+  case 'F':
+  case 'g':
+  case 'G':
+    return convert_float(w);
+  case 'c':
+    return convert_char(w);
+  case 'C':
+    return convert_rune(w);
+  case 's':
+    return convert_string(w);
+  case 'S':
+    return convert_runes(w);
+  default: // '%'
+    return w.put('%') ? kOk : kFailed;
+  }
+}
+
+
+// Parses the conversion at p (just past '%') of a UTF-8 (Unit = char) or
+// Rune format. Returns the position after the verb; at the format's end the
+// verb is 0 and the result points at the terminating zero, never past it.
+template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const Unit *p, Spec *s) {
+  *s = Spec{};
+  Rune c0 = unit_at(p);
+  if (c0 != 0 && c0 < Runeself && !is_spec_char(c0)) {
+    // The commonest shape, a bare verb ("%d"): nothing else to read.
+    s->verb = c0;
+    return p + 1;
+  }
+  // "%n$": the argument's position.
+  if (is_digit(unit_at(p))) {
+    const Unit *q = p;
+    int n = read_number(q);
+    if (unit_at(q) == '$') {
+      s->argpos = n > 0 ? n : INT_MAX;
+      p = q + 1;
+    }
+  }
+  for (;; p++) {
+    switch (unit_at(p)) {
+    case '-':
+      s->flags |= FmtLeft;
+      continue;
+    case '+':
+      s->flags |= FmtSign;
+      continue;
+    case ' ':
+      s->flags |= FmtSpace;
+      continue;
+    case '#':
+      s->flags |= FmtSharp;
+      continue;
+    case '\'':
+      s->flags |= FmtApost;
+      continue;
+    case '0':
+      s->flags |= FmtZero;
+      continue;
+    default:
+      break;
+    }
+    break;
+  }
+  if (unit_at(p) == '*') {
+    p++;
+    s->width_arg = read_star(p);
+    // Digits after a width taken from an argument never replace it: a
+    // leading 0 still asks for zero padding, the rest are read and ignored
+    // ("%4$*5$06d" is zero-padded to the width of argument 5).
+    if (unit_at(p) == '0') s->flags |= FmtZero;
+    while (is_digit(unit_at(p))) p++;
+  } else if (is_digit(unit_at(p))) {
+    s->width = read_number(p);
+    s->flags |= FmtWidth;
+  }
+  if (unit_at(p) == '.') {
+    p++;
+    s->flags |= FmtPrec;
+    if (unit_at(p) == '*') {
+      p++;
+      s->prec_arg = read_star(p);
+    } else {
+      s->prec = read_number(p);
+    }
+  }
+  for (;; p++) {
+    switch (unit_at(p)) {
+    case 'h':
+      s->flags |= (s->flags & FmtShort) ? FmtByte : FmtShort;
+      continue;
+    case 'l':
+      s->flags |= (s->flags & FmtLong) ? FmtVLong : FmtLong;
+      continue;
+    case 'j':
+      s->flags |= FmtVLong;
+      continue;
+    case 'z':
+    case 't':
+      s->flags |= FmtLong;
+      continue; // size_t and ptrdiff_t are longs on our targets
+    default:
+      break;
+    }
+    break;
+  }
+  if (s->flags & FmtByte) s->flags &= ~static_cast<ulong>(FmtShort);
+  if (s->flags & FmtVLong) s->flags &= ~static_cast<ulong>(FmtLong);
+  if (unit_at(p) == 0) return p;
+  if constexpr (std::is_same_v<Unit, char>) {
+    if (unit_at(p) < Runeself) {
+      s->verb = unit_at(p);
+      return p + 1;
+    }
+    Rune r;
+    int n = chartorune(&r, p);
+    s->verb = r;
+    return p + n;
+  } else {
+    s->verb = *p;
+    return p + 1;
+  }
+}
+
+
+// Converts a verb whose width, precision or argument comes from the list
+// ('*', "*n$", "%n$"): out of line, as taking a copy of a list keeps a
+// function from being inlined.
+template <class Out> int convert_with_arguments(Writer<Out> &w, Spec s, Converter installed, ArgContext *ctx);
+
+// Formats the conversion at fmt (just past '%') through the writer w, Out
+// being the sink's unit and Unit the format's. Every conversion of every
+// driver comes here. Returns the position after the verb, or null on
+// failure.
+template <class Out, class Unit> [[gnu::always_inline]] inline const Unit *format_verb(Writer<Out> &w, const Unit *fmt, ArgContext *ctx) {
+  ctx->capture();
+  Spec s;
+  const Unit *end = parse_spec(fmt, &s);
+  Converter installed = nullptr;
+  if (installed_verbs.load(std::memory_order_acquire) != 0) installed = find_installed(s.verb);
+  if (!installed && !is_builtin_verb(s.verb)) // unknown, or no verb
+    return echo(w, fmt, end) < 0 ? nullptr : end;
+
+  int rc;
+  if (s.width_arg < 0 && s.prec_arg < 0 && s.argpos == 0) {
+    describe_verb(w.record(), s);
+    rc = convert(w, installed, s.verb);
+  } else {
+    rc = convert_with_arguments(w, s, installed, ctx);
+  }
+  return rc < 0 ? nullptr : end;
+}
+
+} // namespace zk::fmt::detail
+
+#endif

@@ -1,0 +1,88 @@
+// The integer verbs' converter: the argument and its digits here, inline in
+// the drivers; the common shapes (no flag but '-' and '0', a width) are
+// written straight away, everything else goes to the number layout.
+#ifndef ZK_PORTLIB_FMT_INTEGER_VERBS_H
+#define ZK_PORTLIB_FMT_INTEGER_VERBS_H
+
+#include "fmt-digits.h"
+#include "fmt-engine.h"
+#include "fmt-writer.h"
+
+#include <cstdint>
+
+namespace zk::fmt::detail {
+
+// The general layout of an integer verb's value, |v| with its sign
+// (integer-verbs.cpp): other bases, prefixes, precision, '#', grouping.
+// Its digits go backwards before end, into at least 65 bytes.
+template <class Unit> int layout_integer(Writer<Unit> &w, uvlong v, bool neg, char *end);
+
+template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<Unit> &w) {
+  Fmt *f = w.record();
+  ulong fl = f->flags;
+  Rune verb = f->r;
+  bool is_signed = verb == 'd' || verb == 'i';
+
+  // The argument, as a magnitude and a sign.
+  uvlong v;
+  bool neg = false;
+  auto take_signed = [&](vlong x) {
+    neg = x < 0;
+    v = neg ? 0 - static_cast<uvlong>(x) : static_cast<uvlong>(x);
+  };
+  switch (builtin_arg_type(verb, fl)) {
+  case ArgType::Ptr:
+    v = reinterpret_cast<std::uintptr_t>(va_arg(f->args, void *));
+    break;
+  case ArgType::VLong:
+    if (is_signed)
+      take_signed(va_arg(f->args, long long));
+    else
+      v = va_arg(f->args, unsigned long long);
+    break;
+  case ArgType::Long:
+    if (is_signed)
+      take_signed(va_arg(f->args, long));
+    else
+      v = va_arg(f->args, unsigned long);
+    break;
+  default: {
+    int x = va_arg(f->args, int);
+    if (fl & FmtByte)
+      x = is_signed ? static_cast<signed char>(x) : static_cast<unsigned char>(x);
+    else if (fl & FmtShort)
+      x = is_signed ? static_cast<short>(x) : static_cast<unsigned short>(x);
+    if (is_signed)
+      take_signed(x);
+    else
+      v = static_cast<unsigned>(x);
+  }
+  }
+
+  // Digits, written backwards into a buffer wide enough for 64 binary
+  // digits, with a byte in front of them for a minus sign.
+  char buf[66];
+  char *end = buf + sizeof buf;
+  constexpr ulong kPlain = FmtWidth | FmtLeft | FmtZero | FmtShort | FmtLong | FmtVLong | FmtByte;
+  if ((fl & ~kPlain) == 0 && (is_signed || verb == 'u' || verb == 'x')) {
+    // Sign, digits and blanks or zeros to the width.
+    char *d = verb == 'x' ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
+    long long width = (fl & FmtWidth) ? f->width : 0;
+    auto ndigits = static_cast<std::size_t>(end - d);
+    long long len = static_cast<long long>(ndigits) + neg;
+    if ((fl & (FmtZero | FmtLeft)) == FmtZero && width > len) {
+      // Zeros between the sign and the digits fill the width.
+      auto zeros = static_cast<std::size_t>(width - len);
+      return w.field(width, [&] { return (!neg || w.put('-')) && w.fill('0', zeros) && w.put_ascii(d, ndigits); })
+                 ? kOk
+                 : kFailed;
+    }
+    if (neg) *--d = '-';
+    return w.field(len, [&] { return w.put_ascii(d, static_cast<std::size_t>(len)); }) ? kOk : kFailed;
+  }
+  return layout_integer(w, v, neg, end);
+}
+
+} // namespace zk::fmt::detail
+
+#endif

@@ -263,8 +263,7 @@ int exponent_of(const Converted &c) {
 
 } // namespace
 
-template <class Unit> int convert_float(Writer<Unit> &w) {
-  Fmt *f = w.record();
+int convert_float(Fmt *f) {
   double v = va_arg(f->args, double);
   ulong fl = f->flags;
   bool upper = f->r == 'E' || f->r == 'F' || f->r == 'G';
@@ -284,7 +283,7 @@ template <class Unit> int convert_float(Writer<Unit> &w) {
   if (!std::isfinite(v)) {
     parts.digits = std::isnan(v) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
     parts.ndigits = parts.min_digits = 3;
-    return emit_number(w, parts);
+    return emit_number(f, parts);
   }
 
   double a = std::fabs(v);
@@ -340,10 +339,7 @@ template <class Unit> int convert_float(Writer<Unit> &w) {
   }
   if (fl & FmtApost) parts.grouping = Grouping::Locale;
   parts.zero_pad = fl & FmtZero;
-  return emit_number(w, parts);
+  return emit_number(f, parts);
 }
-
-template int convert_float(Writer<char> &);
-template int convert_float(Writer<Rune> &);
 
 } // namespace zk::fmt::detail

@@ -56,6 +56,17 @@ constexpr bool succeeded(int rc) {
     if (!zk::fmt::detail::succeeded(expr)) return zk::fmt::detail::kFailed;                                 \
   } while (0)
 
+// Runs fn(f), a part of the engine that is out of line and writes through
+// the record itself: the writer hands its cursor over and takes it back.
+// (Passing the writer instead would keep its cursor out of registers in
+// the drivers' loops.)
+template <class Out, class Fn> [[gnu::always_inline]] inline int through_record(Writer<Out> &w, Fn fn) {
+  ZK_FMT_TRY(w.sync());
+  int rc = fn(w.record());
+  w.reload();
+  return rc;
+}
+
 // What a null s, S, q or Q argument prints.
 inline constexpr char kNil[] = "<nil>";
 
@@ -145,6 +156,7 @@ struct Spec {
   int width_arg = -1; // -1 literal or none, 0 '*', n '*n$'
   int prec_arg = -1;  // same for the precision
   Rune verb = 0;      // 0 when the format ended after the '%'
+  bool from_list = false; // a '*' or a position: arguments other than the verb's own
 };
 
 // A variable-argument list that a front (snprint, smprint, ...) started for
@@ -291,15 +303,14 @@ Converter find_installed(Rune verb);
 // table. Not for use while another thread formats.
 void reset_installed_verbs();
 
-// Built-in verb converters (convert_integer, for d i u o x X b p, is in
-// integer-verbs.h): each takes its argument from the record's list,
+// Built-in verb converters (convert_integer for d i u o x X b p and
+// convert_string for s are inline, in integer-verbs.h and text-verbs.h): each takes its argument from the record's list,
 // writes the verb's output (padding included) through w, and returns kOk
 // or kFailed. The record's r, width, prec and flags describe the verb.
-template <class Unit> int convert_float(Writer<Unit> &w);   // e E f F g G
 template <class Unit> int convert_char(Writer<Unit> &w);    // c
 template <class Unit> int convert_rune(Writer<Unit> &w);    // C
-template <class Unit> int convert_string(Writer<Unit> &w);  // s
 template <class Unit> int convert_runes(Writer<Unit> &w);   // S
+int convert_float(Fmt *f);        // e E f F g G, through the record
 int convert_quoted(Fmt *f);       // q (installed by quotefmtinstall)
 int convert_quoted_runes(Fmt *f); // Q (installed by quotefmtinstall)
 
@@ -329,6 +340,8 @@ struct NumberParts {
 
 // Writes a number laid out by parts with the record's width and flags.
 template <class Unit> int emit_number(Writer<Unit> &w, const NumberParts &parts);
+// The same through the record, for a converter without a writer of its own.
+int emit_number(Fmt *f, const NumberParts &parts);
 
 } // namespace zk::fmt::detail
 

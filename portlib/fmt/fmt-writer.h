@@ -36,7 +36,7 @@ constexpr int kCountOverflow = INT_MAX;
 // kCountOverflow, when the sum would reach it.
 inline bool add_count(Fmt *f, std::ptrdiff_t k) {
   long long n = static_cast<long long>(f->nfmt) + k;
-  if (f->nfmt == kCountOverflow || n >= kCountOverflow) [[unlikely]] {
+  if (n >= kCountOverflow) [[unlikely]] { // k >= 0, so an overflowed count stays
     f->nfmt = kCountOverflow;
     return false;
   }
@@ -242,7 +242,7 @@ public:
   // A field of the given runes written by body(), with blanks to the
   // record's width before it, or after it under '-': the padding of every
   // verb.
-  template <class Body> bool field(long long runes, Body body) {
+  template <class Body> [[gnu::always_inline]] bool field(long long runes, Body body) {
     if (!(f_->flags & FmtWidth)) return body();
     long long width = f_->width;
     std::size_t pad = width > runes ? static_cast<std::size_t>(width - runes) : 0;

@@ -8,6 +8,7 @@
 #include "fmt-engine.h"
 #include "fmt-writer.h"
 #include "integer-verbs.h"
+#include "text-verbs.h"
 
 #include <atomic>
 #include <climits>
@@ -53,8 +54,11 @@ constexpr bool is_digit(Rune c) {
 template <class Unit> int read_number(const Unit *&p) {
   int n = 0;
   for (; is_digit(unit_at(p)); p++) {
-    long long m = n * 10LL + static_cast<int>(unit_at(p) - '0');
-    n = m > INT_MAX ? INT_MAX : static_cast<int>(m);
+    int d = static_cast<int>(unit_at(p) - '0');
+    if (n <= (INT_MAX - 9) / 10)
+      n = n * 10 + d;
+    else
+      n = n > (INT_MAX - d) / 10 ? INT_MAX : n * 10 + d;
   }
   return n;
 }
@@ -84,55 +88,60 @@ inline void describe_verb(Fmt *f, const Spec &s) {
 
 // Writes an unknown conversion as it stands in the format, from the '%' to
 // the verb.
-template <class Out, class Unit> int echo(Writer<Out> &w, const Unit *from, const Unit *to) {
-  ZK_FMT_TRY(w.put_rune('%'));
-  if constexpr (std::is_same_v<Unit, char>) {
-    ZK_FMT_TRY(w.put_utf8(from, static_cast<std::size_t>(to - from)));
-  } else {
-    for (const Unit *p = from; p < to; p++) ZK_FMT_TRY(w.put_rune(*p));
+template <class Unit> int echo(Fmt *f, const Unit *from, const Unit *to) {
+  auto put_all = [&](auto &w) {
+    ZK_FMT_TRY(w.put_rune('%'));
+    if constexpr (std::is_same_v<Unit, char>) {
+      ZK_FMT_TRY(w.put_utf8(from, static_cast<std::size_t>(to - from)));
+    } else {
+      for (const Unit *p = from; p < to; p++) ZK_FMT_TRY(w.put_rune(*p));
+    }
+    return kOk;
+  };
+  if (f->runes) {
+    Writer<Rune> w(f);
+    return put_all(w);
   }
-  return kOk;
+  Writer<char> w(f);
+  return put_all(w);
 }
 
-// Runs the converter of a verb: the installed handler, which writes through
-// the record itself, or the built-in one.
-template <class Out> [[gnu::always_inline]] inline int convert(Writer<Out> &w, Converter installed, Rune verb) {
-  if (installed) {
-    ZK_FMT_TRY(w.sync());
-    int rc = installed(w.record());
-    w.reload();
-    return rc < 0 ? kFailed : kOk;
-  }
-  switch (verb) {
+// The verbs converted out of line, c C S and %: the verb in f->r.
+int convert_record(Fmt *f);
+
+// Runs the built-in converter of the verb that the record describes. The
+// integer verbs and s, the common ones, are converted here, the float
+// verbs through the record.
+template <class Out> [[gnu::always_inline]] inline int convert(Writer<Out> &w) {
+  switch (w.record()->r) {
   case 'd':
   case 'i':
+    return convert_integer(w, true);
   case 'u':
   case 'o':
   case 'x':
   case 'X':
   case 'b':
   case 'p':
-    return convert_integer(w);
+    return convert_integer(w, false);
+  case 's':
+    return convert_string(w);
   case 'e':
   case 'E':
   case 'f':
   case 'F':
   case 'g':
   case 'G':
-    return convert_float(w);
-  case 'c':
-    return convert_char(w);
-  case 'C':
-    return convert_rune(w);
-  case 's':
-    return convert_string(w);
-  case 'S':
-    return convert_runes(w);
-  default: // '%'
-    return w.put('%') ? kOk : kFailed;
+    return through_record(w, convert_float);
+  default:
+    return through_record(w, convert_record);
   }
 }
 
+// Converts an installed verb, or one whose width, precision or argument
+// comes from the list ('*', "*n$", "%n$"), through the record: out of line,
+// as taking a copy of a list keeps a function from being inlined.
+int convert_general(Fmt *f, Spec s, Converter installed, ArgContext *ctx);
 
 // Parses the conversion at p (just past '%') of a UTF-8 (Unit = char) or
 // Rune format. Returns the position after the verb; at the format's end the
@@ -145,16 +154,31 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
     s->verb = c0;
     return p + 1;
   }
-  // "%n$": the argument's position.
-  if (is_digit(unit_at(p))) {
+  // "%n$": the argument's position. Digits without a '$' are the width,
+  // after the 0 flags they begin with.
+  bool width_read = false;
+  if (is_digit(c0)) {
     const Unit *q = p;
-    int n = read_number(q);
+    int n = c0 == '0' ? 0 : read_number(q);
+    if (c0 == '0') {
+      while (is_digit(unit_at(q))) q++;
+      if (unit_at(q) == '$') {
+        q = p;
+        n = read_number(q);
+      }
+    }
     if (unit_at(q) == '$') {
       s->argpos = n > 0 ? n : INT_MAX;
+      s->from_list = true;
       p = q + 1;
+    } else if (c0 != '0') {
+      s->width = n;
+      s->flags |= FmtWidth;
+      p = q;
+      width_read = true;
     }
   }
-  for (;; p++) {
+  for (; !width_read; p++) {
     switch (unit_at(p)) {
     case '-':
       s->flags |= FmtLeft;
@@ -179,15 +203,16 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
     }
     break;
   }
-  if (unit_at(p) == '*') {
+  if (!width_read && unit_at(p) == '*') {
     p++;
     s->width_arg = read_star(p);
+    s->from_list = true;
     // Digits after a width taken from an argument never replace it: a
     // leading 0 still asks for zero padding, the rest are read and ignored
     // ("%4$*5$06d" is zero-padded to the width of argument 5).
     if (unit_at(p) == '0') s->flags |= FmtZero;
     while (is_digit(unit_at(p))) p++;
-  } else if (is_digit(unit_at(p))) {
+  } else if (!width_read && is_digit(unit_at(p))) {
     s->width = read_number(p);
     s->flags |= FmtWidth;
   }
@@ -197,6 +222,7 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
     if (unit_at(p) == '*') {
       p++;
       s->prec_arg = read_star(p);
+      s->from_list = true;
     } else {
       s->prec = read_number(p);
     }
@@ -239,12 +265,6 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
   }
 }
 
-
-// Converts a verb whose width, precision or argument comes from the list
-// ('*', "*n$", "%n$"): out of line, as taking a copy of a list keeps a
-// function from being inlined.
-template <class Out> int convert_with_arguments(Writer<Out> &w, Spec s, Converter installed, ArgContext *ctx);
-
 // Formats the conversion at fmt (just past '%') through the writer w, Out
 // being the sink's unit and Unit the format's. Every conversion of every
 // driver comes here. Returns the position after the verb, or null on
@@ -256,14 +276,14 @@ template <class Out, class Unit> [[gnu::always_inline]] inline const Unit *forma
   Converter installed = nullptr;
   if (installed_verbs.load(std::memory_order_acquire) != 0) installed = find_installed(s.verb);
   if (!installed && !is_builtin_verb(s.verb)) // unknown, or no verb
-    return echo(w, fmt, end) < 0 ? nullptr : end;
+    return through_record(w, [&](Fmt *f) { return echo(f, fmt, end); }) < 0 ? nullptr : end;
 
   int rc;
-  if (s.width_arg < 0 && s.prec_arg < 0 && s.argpos == 0) {
-    describe_verb(w.record(), s);
-    rc = convert(w, installed, s.verb);
+  if (installed || s.from_list) {
+    rc = through_record(w, [&](Fmt *f) { return convert_general(f, s, installed, ctx); });
   } else {
-    rc = convert_with_arguments(w, s, installed, ctx);
+    describe_verb(w.record(), s);
+    rc = convert(w);
   }
   return rc < 0 ? nullptr : end;
 }

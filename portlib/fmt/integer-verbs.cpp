@@ -14,10 +14,8 @@ namespace {
 constexpr ulong kLayoutFlags =
     FmtWidth | FmtLeft | FmtPrec | FmtSharp | FmtSpace | FmtSign | FmtApost | FmtZero;
 
-} // namespace
-
-template <class Unit> int layout_integer(Writer<Unit> &w, uvlong v, bool neg, char *end) {
-  Fmt *f = w.record();
+template <class Unit> int layout(Fmt *f, uvlong v, bool neg, char *end) {
+  Writer<Unit> w(f);
   ulong fl = f->flags;
   unsigned base = 10;
   bool is_signed = false;
@@ -90,7 +88,10 @@ template <class Unit> int layout_integer(Writer<Unit> &w, uvlong v, bool neg, ch
   return emit_number(w, parts);
 }
 
-template int layout_integer(Writer<char> &, uvlong, bool, char *);
-template int layout_integer(Writer<Rune> &, uvlong, bool, char *);
+} // namespace
+
+int layout_integer(Fmt *f, uvlong v, bool neg, char *end) {
+  return f->runes ? layout<Rune>(f, v, neg, end) : layout<char>(f, v, neg, end);
+}
 
 } // namespace zk::fmt::detail

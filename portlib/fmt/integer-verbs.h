@@ -15,13 +15,13 @@ namespace zk::fmt::detail {
 // The general layout of an integer verb's value, |v| with its sign
 // (integer-verbs.cpp): other bases, prefixes, precision, '#', grouping.
 // Its digits go backwards before end, into at least 65 bytes.
-template <class Unit> int layout_integer(Writer<Unit> &w, uvlong v, bool neg, char *end);
+int layout_integer(Fmt *f, uvlong v, bool neg, char *end);
 
-template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<Unit> &w) {
+// is_signed: the verb is d or i.
+template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<Unit> &w, bool is_signed) {
   Fmt *f = w.record();
   ulong fl = f->flags;
   Rune verb = f->r;
-  bool is_signed = verb == 'd' || verb == 'i';
 
   // The argument, as a magnitude and a sign.
   uvlong v;
@@ -80,7 +80,7 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
     if (neg) *--d = '-';
     return w.field(len, [&] { return w.put_ascii(d, static_cast<std::size_t>(len)); }) ? kOk : kFailed;
   }
-  return layout_integer(w, v, neg, end);
+  return through_record(w, [&](Fmt *f) { return layout_integer(f, v, neg, end); });
 }
 
 } // namespace zk::fmt::detail

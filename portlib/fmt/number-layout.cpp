@@ -98,6 +98,35 @@ template <class Unit> int emit_plain(Writer<Unit> &w, const NumberParts &np, lon
     total = width;
   }
   auto zeros = static_cast<std::size_t>(n - np.ndigits);
+  if constexpr (std::is_same_v<Unit, char>) {
+    // The whole field straight into the window when it has room for it:
+    // one check instead of one per piece.
+    long long pad = width > total ? width - total : 0;
+    std::size_t npoint = np.point ? std::strlen(np.point) : 0;
+    std::size_t bytes =
+        static_cast<std::size_t>(pad + np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
+    if (char *t = w.take(bytes)) {
+      auto copy = [&t](const char *from, std::size_t k) {
+        copy_bytes(t, from, k);
+        t += k;
+      };
+      auto repeat = [&t](char c, std::size_t k) {
+        if (k == 0) return;
+        std::memset(t, c, k);
+        t += k;
+      };
+      if (!left) repeat(' ', static_cast<std::size_t>(pad));
+      copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
+      repeat('0', zeros);
+      copy(np.digits, static_cast<std::size_t>(np.ndigits));
+      copy(np.point ? np.point : "", npoint);
+      copy(np.frac, static_cast<std::size_t>(np.nfrac));
+      repeat('0', static_cast<std::size_t>(np.frac_zeros));
+      copy(np.exp, static_cast<std::size_t>(np.nexp));
+      if (left) repeat(' ', static_cast<std::size_t>(pad));
+      return kOk;
+    }
+  }
   return w.field(total, [&] {
     return w.put_ascii(np.prefix, np.prefix_len) && w.fill('0', zeros) && w.put_ascii(np.digits, np.ndigits) &&
            emit_tail(w, np);
@@ -179,5 +208,14 @@ template <class Unit> int emit_number(Writer<Unit> &w, const NumberParts &parts)
 
 template int emit_number(Writer<char> &, const NumberParts &);
 template int emit_number(Writer<Rune> &, const NumberParts &);
+
+int emit_number(Fmt *f, const NumberParts &parts) {
+  if (f->runes) {
+    Writer<Rune> w(f);
+    return emit(w, parts);
+  }
+  Writer<char> w(f);
+  return emit(w, parts);
+}
 
 } // namespace zk::fmt::detail

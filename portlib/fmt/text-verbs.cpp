@@ -1,33 +1,13 @@
-// Text verbs: s (UTF-8 string), S (Rune string), c (one byte), C (one rune)
-// and %. Widths and precisions of s and S count runes, so text aligns by
-// character and is never cut inside one.
+// Text verbs S (Rune string), c (one byte) and C (one rune); s is in
+// text-verbs.h. Widths and precisions of s and S count runes, so text
+// aligns by character and is never cut inside one.
 #include "fmt-engine.h"
 #include "fmt-writer.h"
+#include "text-verbs.h"
 
 #include <cstring>
 
 namespace zk::fmt::detail {
-namespace {
-
-template <class Unit> int string_verb(Writer<Unit> &w, const char *s) {
-  Fmt *f = w.record();
-  if ((f->flags & (FmtWidth | FmtPrec)) == 0) {
-    // Neither padding nor a limit: no rune needs counting, and the text up
-    // to the NUL goes out whole.
-    return w.put_utf8(s, std::strlen(s)) ? kOk : kFailed;
-  }
-  // Bytes and runes to show: up to the NUL, or the precision's runes.
-  std::size_t bytes;
-  long long runes = utf8_prefix(s, (f->flags & FmtPrec) ? f->prec : -1, &bytes);
-  return w.field(runes, [&] { return w.put_utf8(s, bytes); }) ? kOk : kFailed;
-}
-
-} // namespace
-
-template <class Unit> int convert_string(Writer<Unit> &w) {
-  const char *s = va_arg(w.record()->args, const char *);
-  return string_verb(w, s ? s : kNil);
-}
 
 template <class Unit> int convert_runes(Writer<Unit> &w) {
   Fmt *f = w.record();
@@ -54,8 +34,6 @@ template <class Unit> int convert_rune(Writer<Unit> &w) {
   return w.field(1, [&] { return w.put_rune(r); }) ? kOk : kFailed;
 }
 
-template int convert_string(Writer<char> &);
-template int convert_string(Writer<Rune> &);
 template int convert_runes(Writer<char> &);
 template int convert_runes(Writer<Rune> &);
 template int convert_char(Writer<char> &);

@@ -55,8 +55,40 @@ bool fetch_int(Fmt *f, ArgContext *ctx, int n, int *out) {
 
 } // namespace
 
-template <class Out> int convert_with_arguments(Writer<Out> &w, Spec s, Converter installed, ArgContext *ctx) {
-  Fmt *f = w.record();
+namespace {
+
+template <class Out> int convert_rest(Fmt *f) {
+  Writer<Out> w(f);
+  switch (f->r) {
+  case 'c':
+    return convert_char(w);
+  case 'C':
+    return convert_rune(w);
+  case 'S':
+    return convert_runes(w);
+  default: // '%'
+    return w.put('%') ? kOk : kFailed;
+  }
+}
+
+// The verb's converter, the record's list at its argument.
+int run_converter(Fmt *f, Converter installed) {
+  if (installed) return installed(f) < 0 ? kFailed : kOk;
+  if (f->runes) {
+    Writer<Rune> w(f);
+    return convert(w);
+  }
+  Writer<char> w(f);
+  return convert(w);
+}
+
+} // namespace
+
+int convert_record(Fmt *f) {
+  return f->runes ? convert_rest<Rune>(f) : convert_rest<char>(f);
+}
+
+int convert_general(Fmt *f, Spec s, Converter installed, ArgContext *ctx) {
   if (s.width_arg >= 0) {
     if (!fetch_int(f, ctx, s.width_arg, &s.width)) return kFailed;
     s.flags |= FmtWidth;
@@ -73,7 +105,7 @@ template <class Out> int convert_with_arguments(Writer<Out> &w, Spec s, Converte
     }
   }
   describe_verb(f, s);
-  if (s.argpos == 0) return convert(w, installed, s.verb);
+  if (s.argpos == 0) return run_converter(f, installed);
   // The converter reads f->args: it sees the positional argument for the
   // duration of the call. The argument is found first, while f->args is
   // still valid to copy from.
@@ -81,11 +113,8 @@ template <class Out> int convert_with_arguments(Writer<Out> &w, Spec s, Converte
   if (!ctx->position(ap, s.argpos)) return kFailed;
   ArgsSwap swap(f, ap);
   va_end(ap);
-  return convert(w, installed, s.verb);
+  return run_converter(f, installed);
 }
-
-template int convert_with_arguments(Writer<char> &, Spec, Converter, ArgContext *);
-template int convert_with_arguments(Writer<Rune> &, Spec, Converter, ArgContext *);
 
 } // namespace zk::fmt::detail
 

@@ -12,8 +12,10 @@ namespace {
 
 constexpr int kMaxInstalled = 64;
 
-// Installed verbs. Constant-initialised (no constructor runs); a slot's
-// handler is published before the count that makes it visible.
+// Installed verbs. Constant-initialised (no constructor runs). A slot is
+// claimed by setting its verb from 0, its handler is stored next, and the
+// count that makes it visible is raised last; a slot seen before its
+// handler is stored reads as not installed yet.
 struct Installed {
   std::atomic<Rune> verb{0};
   std::atomic<Converter> fn{nullptr};
@@ -27,7 +29,7 @@ std::atomic<int> installed_verbs{0};
 Converter find_installed(Rune verb) {
   int n = installed_verbs.load(std::memory_order_acquire);
   for (int i = 0; i < n; i++)
-    if (installed[i].verb.load(std::memory_order_relaxed) == verb)
+    if (installed[i].verb.load(std::memory_order_acquire) == verb)
       return installed[i].fn.load(std::memory_order_acquire);
   return nullptr;
 }

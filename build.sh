@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and checks the project on a Debian machine.
-#   ./build.sh demo   install what is missing, build, run the format demonstration
-#                     and preprocess, compile and run the bundled example
+#   ./build.sh demo   install the few packages it needs, build the libraries, zkcpp
+#                     and the demonstration programs (no tests), run them, install
+#                     the libraries and build and run examples/lines against them
 #   ./build.sh test   install what is missing, build every preset, run every test,
 #                     then run each fuzzer for 30 seconds
 #   ./build.sh fuzz [SECONDS]   build the fuzz preset and run each fuzzer for
@@ -14,6 +15,7 @@ cd "$(dirname "$0")"
 
 PRESETS=(amd64 i386 armhf asan i386-asan tsan)
 FUZZERS=(format utf fields bio cpp)
+DEMO_PACKAGES=(cmake ninja-build g++ pkg-config)
 PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1
   g++-arm-linux-gnueabihf qemu-user
@@ -23,10 +25,11 @@ PACKAGES=(cmake ninja-build gcc g++ pkg-config make
 
 log() { printf '== %s\n' "$*"; }
 
-# Installs each missing Debian package; says nothing when all are present.
+# Installs each missing Debian package of those named; says nothing when all
+# are present.
 ensure_packages() {
   local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -96,14 +99,24 @@ cmd_fuzz() {
 }
 
 cmd_demo() {
-  build_preset amd64 || return 1
-  local bin=build/amd64
+  build_preset demo || return 1
+  local bin=build/demo prefix=$PWD/build/demo/zk
   log "format demonstration"
+  # Its zkmain returns to the library's main, which ends with exits("main").
   "$bin/demos/format-demo/format-demo" || true
-  if [ -x "$bin/cmd/cc/zkcpp" ] && [ -d examples ]; then
-    log "preprocess examples/ with zkcpp, compile and run"
-    ./examples/run.sh "$bin/cmd/cc/zkcpp"
-  fi
+  log "line-length, on a short line and on one longer than its 15 characters"
+  echo hello | "$bin/demos/line-length/line-length"
+  echo 'the quick brown fox' | "$bin/demos/line-length/line-length"
+  log "preprocess examples/ with zkcpp, compile and run"
+  ./examples/run.sh "$bin/cmd/cc/zkcpp" || return 1
+  log "install into $prefix, then build examples/lines/lines.c with pkg-config and run it"
+  rm -rf "$prefix"
+  cmake --install "$bin" --prefix "$prefix" >/dev/null || return 1
+  cp examples/lines/lines.c "$prefix/" &&
+    (export PKG_CONFIG_PATH=$prefix/lib/pkgconfig && cd "$prefix" &&
+      cc -std=c11 -o lines lines.c $(pkg-config --cflags --libs zk-portlib zk-bufferedio)) || return 1
+  printf 'héllo wörld\n\n☺ x\n' | "$prefix/lines"
+  log "pair-counter: run $bin/demos/pair-counter/pair-counter in two terminals (see README.md)"
 }
 
 # The benchmarks take minutes and want a quiet machine: never part of test.
@@ -124,10 +137,10 @@ cmd_bench() {
 
 mkdir -p build
 case "${1:-}" in
-  test) ensure_packages; cmd_test ;;
-  demo) ensure_packages; cmd_demo ;;
-  bench) ensure_packages; cmd_bench ;;
-  fuzz) ensure_packages; cmd_fuzz "${2:-300}" ;;
-  build) ensure_packages; shift; for p in "${@:-${PRESETS[@]}}"; do build_preset "$p" || exit 1; done ;;
+  test) ensure_packages "${PACKAGES[@]}"; cmd_test ;;
+  demo) ensure_packages "${DEMO_PACKAGES[@]}"; cmd_demo ;;
+  bench) ensure_packages "${PACKAGES[@]}"; cmd_bench ;;
+  fuzz) ensure_packages "${PACKAGES[@]}"; cmd_fuzz "${2:-300}" ;;
+  build) ensure_packages "${PACKAGES[@]}"; shift; for p in "${@:-${PRESETS[@]}}"; do build_preset "$p" || exit 1; done ;;
   *) echo "usage: ./build.sh demo | test | bench | fuzz [seconds] | build [preset...]" >&2; exit 2 ;;
 esac

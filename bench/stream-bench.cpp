@@ -86,7 +86,7 @@ void input_cases() {
                         return s;
                       });
                     }),
-            over_file("getc_unlocked", 1.0, false, [](FILE *f) {
+            over_file("getc_unlocked", 1.2, false, [](FILE *f) {
               long long s = 0;
               for (int c; (c = getc_unlocked(f)) != EOF;) s += c;
               return s;
@@ -138,7 +138,7 @@ void input_cases() {
                       }
                       return s;
                     }),
-            over_fd("read 8 KiB (Bsize) + memchr", 0, false,
+            over_fd("read 8 KiB (Bsize) + memchr", 0.95, false,
                     [](int fd) {
                       static char buf[Bsize];
                       long long s = 0;

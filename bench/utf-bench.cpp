@@ -1,12 +1,14 @@
 // UTF-8 helper cases over 64 MiB in memory: utflen against strlen,
-// mbstowcs and a plain counting loop; utfrune against a plain decoding loop;
-// utfutf against strstr.
+// mbstowcs and a plain counting loop; utfrune against a plain decoding loop,
+// memchr and strchr; utfutf against strstr.
 #include "bench.h"
 
 #include <portlib/utf.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace zk::bench {
 namespace {
@@ -65,6 +67,21 @@ const char *decode_find(const char *s, Rune r) {
 
 constexpr Rune kAbsent = 0x2603; // a snowman: in neither text
 const char kAbsentNeedle[] = "\xE2\x98\x83x";
+constexpr char kAbsentAscii = '#';
+
+// A reference that does no work and reports the given rate, for a case whose
+// target is a throughput rather than a ratio.
+Impl fixed_rate(const char *name, double bytes_per_second, double target) {
+  Impl i{name,
+         [=](benchmark::State &st) {
+           size_t n = text_memory(true).size();
+           for (auto _ : st) st.SetIterationTime(static_cast<double>(n) / bytes_per_second);
+           st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(n));
+         },
+         target};
+  i.manual_time = true;
+  return i;
+}
 
 } // namespace
 
@@ -83,14 +100,30 @@ void register_utf_cases() {
                  [](const char *s) { return static_cast<long long>(std::mbstowcs(nullptr, s, 0)); }),
             over("strlen", 0, true, [](const char *s) { return static_cast<long long>(std::strlen(s)); })});
   for (bool mixed : {false, true}) {
-    add_case(
-        sec, mixed ? "rune above 127 not found, 30 % multi-byte" : "rune above 127 not found, ASCII", "bytes",
-        {over("utfrune", 0, mixed, [](const char *s) { return utfrune(s, kAbsent) != nullptr; }),
-         over("decoding loop", 0, mixed, [](const char *s) { return decode_find(s, kAbsent) != nullptr; })});
+    std::vector<Impl> impls = {
+        over("utfrune", 0, mixed, [](const char *s) { return utfrune(s, kAbsent) != nullptr; }),
+        over("decoding loop", 0, mixed, [](const char *s) { return decode_find(s, kAbsent) != nullptr; })};
+    if (mixed) {
+      impls.push_back(fixed_rate("1 GB/s", 1e9, 1));
+    } else {
+      // memchr is given the length that utfrune has to find as it goes:
+      // the bound for any search of this text.
+      size_t n = text_memory(false).size();
+      impls.push_back(over("memchr of its lead byte", 0.8, false, [n](const char *s) {
+        return std::memchr(s, static_cast<unsigned char>(kAbsentNeedle[0]), n) != nullptr;
+      }));
+    }
+    add_case(sec, mixed ? "rune above 127 not found, 30 % multi-byte" : "rune above 127 not found, ASCII",
+             "bytes", std::move(impls));
   }
-  add_case(sec, "substring starting above 127 not found, 30 % multi-byte", "bytes",
-           {over("utfutf", 0, true, [](const char *s) { return utfutf(s, kAbsentNeedle) != nullptr; }),
-            over("strstr", 0, true, [](const char *s) { return std::strstr(s, kAbsentNeedle) != nullptr; })});
+  add_case(
+      sec, "rune below 128 not found, 30 % multi-byte", "bytes",
+      {over("utfrune", 0, true, [](const char *s) { return utfrune(s, kAbsentAscii) != nullptr; }),
+       over("strchr", 0.8, true, [](const char *s) { return std::strchr(s, kAbsentAscii) != nullptr; })});
+  add_case(
+      sec, "substring starting above 127 not found, 30 % multi-byte", "bytes",
+      {over("utfutf", 0, true, [](const char *s) { return utfutf(s, kAbsentNeedle) != nullptr; }),
+       over("strstr", 0.5, true, [](const char *s) { return std::strstr(s, kAbsentNeedle) != nullptr; })});
 }
 
 } // namespace zk::bench

@@ -48,11 +48,16 @@ namespace {
 
 } // namespace
 
+// The count is loaded as the 32 bits it was stored as and the byte reached
+// through its unsigned negation, so that no compiler folds a sign extension
+// into the load: some processors hand the count just stored by the last call
+// to a plain load at once but make a sign-extending load wait for the store,
+// which made byte loops up to three times slower.
 extern "C" int Bgetc(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) [[likely]] {
     bp->icount = i + 1;
-    return bp->ebuf[i];
+    return *(bp->ebuf - (0u - static_cast<unsigned>(i)));
   }
   return refill_and_take(bp);
 }

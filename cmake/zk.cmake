@@ -5,6 +5,8 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(ZK_LIBRARIES "" CACHE INTERNAL "")
+# What a program linking the installed archives needs besides them.
+set(ZK_RUNTIME_LIBRARIES stdc++ m pthread)
 
 # Warnings for our own code; third-party code is built with its own flags.
 function(zk_warnings target)
@@ -15,12 +17,13 @@ function(zk_warnings target)
   endif()
 endfunction()
 
-# zk_library(<name> [SOURCES ...] [GLOB] [DEPENDS lib...] [PKG_DESCRIPTION text])
+# zk_library(<name> [SOURCES ...] [GLOB] [DEPENDS lib...] [PKG_DESCRIPTION text] [INTERNAL])
 # A static library of the project: exported as zk::<name>, installed as
 # libzk-<name>.a with a pkg-config file zk-<name>.pc. With GLOB every .cpp, .c
-# and .S below the calling directory is a module of the library.
+# and .S below the calling directory is a module of the library. An INTERNAL
+# library serves the project's own programs and is not installed.
 function(zk_library name)
-  cmake_parse_arguments(Z "GLOB" "PKG_DESCRIPTION" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(Z "GLOB;INTERNAL" "PKG_DESCRIPTION" "SOURCES;DEPENDS" ${ARGN})
   set(srcs ${Z_SOURCES})
   if(Z_GLOB)
     file(GLOB_RECURSE globbed CONFIGURE_DEPENDS
@@ -40,8 +43,13 @@ function(zk_library name)
   if(Z_DEPENDS)
     target_link_libraries(${name} PUBLIC ${Z_DEPENDS})
   endif()
+  if(Z_INTERNAL)
+    return()
+  endif()
+  # The archives hold C++ code: a program that links them with a C linker
+  # needs the C++ runtime, so the installed targets name it.
+  target_link_libraries(${name} INTERFACE "$<INSTALL_INTERFACE:${ZK_RUNTIME_LIBRARIES}>")
   install(TARGETS ${name} EXPORT zkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  # pkg-config: a static library of C++ code needs the C++ runtime at link time.
   set(requires "")
   foreach(dep ${Z_DEPENDS})
     string(REPLACE "zk::" "" dep ${dep})
@@ -50,8 +58,14 @@ function(zk_library name)
   if(NOT Z_PKG_DESCRIPTION)
     set(Z_PKG_DESCRIPTION "zk ${name} library")
   endif()
+  # The prefix is found from the file's own place, so that the prefix given
+  # at install time, or a copy of it elsewhere, works.
+  file(RELATIVE_PATH up /p/${CMAKE_INSTALL_LIBDIR}/pkgconfig /p)
+  string(REGEX REPLACE "/$" "" up "${up}")
+  list(TRANSFORM ZK_RUNTIME_LIBRARIES PREPEND -l OUTPUT_VARIABLE runtime)
+  list(JOIN runtime " " runtime)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/zk-${name}.pc CONTENT
-"prefix=${CMAKE_INSTALL_PREFIX}
+"prefix=\${pcfiledir}/${up}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
 includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}
 
@@ -60,22 +74,26 @@ Description: ${Z_PKG_DESCRIPTION}
 Version: ${PROJECT_VERSION}
 Requires:${requires}
 Cflags: -I\${includedir}
-Libs: -L\${libdir} -lzk-${name}
-Libs.private: -lstdc++ -lm -lpthread
+Libs: -L\${libdir} -lzk-${name} ${runtime}
 ")
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zk-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   set(ZK_LIBRARIES ${ZK_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
-# zk_program(<name> SOURCES ... [LIBS ...]): a program of the project.
+# zk_program(<name> SOURCES ... [LIBS ...] [DEMO]): a program of the project.
+# A DEMO program is installed only on request, as the component "demos".
 function(zk_program name)
-  cmake_parse_arguments(Z "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(Z "DEMO" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${Z_SOURCES})
   zk_warnings(${name})
   if(Z_LIBS)
     target_link_libraries(${name} PRIVATE ${Z_LIBS})
   endif()
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(Z_DEMO)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demos EXCLUDE_FROM_ALL)
+  else()
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
 
 # zk_add_tests(<dir> LIBS ...): every <dir>/**/*_test.cpp below tests/ is one
@@ -116,8 +134,13 @@ function(zk_add_tests dir)
 endfunction()
 
 # The CMake package: find_package(zk) gives zk::portlib, zk::bufferedio, ...
+# Headers are installed only for the libraries built for this target.
 function(zk_install_package)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  foreach(lib ${ZK_LIBRARIES})
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/${lib})
+      install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/${lib} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    endif()
+  endforeach()
   install(FILES ${PROJECT_BINARY_DIR}/include/portlib/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/portlib)
   install(EXPORT zkTargets NAMESPACE zk:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk)
   file(WRITE ${PROJECT_BINARY_DIR}/zkConfig.cmake

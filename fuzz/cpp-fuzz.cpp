@@ -20,6 +20,7 @@
 #pragma clang diagnostic pop
 
 extern "C" void __real_macexpand(Sym *s, char *b);
+extern "C" void __real_macexpandn(Sym *s, char *b, int32 nb);
 extern "C" void __real_newfile(char *s, int f);
 
 namespace {
@@ -52,13 +53,9 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
   memset(debug, 0, sizeof debug);
   debug[int{'m'}] = debug[int{'f'}] = traces;
   addinclude(const_cast<char *>(dir.c_str()));
+  out = Out();
   out.fd = devnull;
-  out.n = 0;
-  out.failed = false;
-  out.bol = true;
-  out.file = nullptr;
-  out.line = 0;
-  out.flush_lines = false;
+  budget_line = -1;
   expansions = 0;
   includes = 0;
   for (const std::string &one : defs) {
@@ -72,7 +69,6 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
     newio();
     pushio();
     newtext(const_cast<char *>("main.c"), buf, static_cast<int32>(text.size()));
-    out.sync();
     scan();
   }
   out.flush();
@@ -83,6 +79,11 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
 extern "C" void __wrap_macexpand(Sym *s, char *b) {
   if (++expansions > kMaxExpansions) longjmp(give_up, 1);
   __real_macexpand(s, b);
+}
+
+extern "C" void __wrap_macexpandn(Sym *s, char *b, int32 nb) {
+  if (++expansions > kMaxExpansions) longjmp(give_up, 1);
+  __real_macexpandn(s, b, nb);
 }
 
 extern "C" void __wrap_newfile(char *s, int f) {

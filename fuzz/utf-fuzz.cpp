@@ -88,8 +88,10 @@ void check_helpers(const unsigned char *s, FuzzedDataProvider &in) {
     prev = k;
   }
 
-  // utfrune: a rune from the text, Runeerror, NUL, and one from the input.
-  Rune cands[4] = {Runeerror, 0, in.ConsumeIntegral<Rune>(), 'a'};
+  // utfrune: a rune from the text, Runeerror, NUL, any value from the input
+  // and one from the input that has an encoding of two bytes or more.
+  Rune cands[5] = {Runeerror, 0, in.ConsumeIntegral<Rune>(), 'a',
+                   in.ConsumeIntegralInRange<Rune>(Runeself, Runemax)};
   if (slen > 0) ref_decode(s + in.ConsumeIntegralInRange<size_t>(0, slen - 1), &cands[3]);
   for (Rune c : cands) {
     const char *got = utfrune(cs, c);
@@ -106,26 +108,7 @@ void check_helpers(const unsigned char *s, FuzzedDataProvider &in) {
     needle = in.ConsumeRandomLengthString(8);
     needle.resize(strlen(needle.c_str()));
   }
-  const unsigned char *want = s;
-  if (!needle.empty()) {
-    Rune r;
-    ref_decode(reinterpret_cast<const unsigned char *>(needle.c_str()), &r);
-    if (r <= Runesync) {
-      want = reinterpret_cast<const unsigned char *>(strstr(cs, needle.c_str()));
-    } else {
-      const unsigned char *p = s;
-      for (;;) {
-        p = ref_utfrune(p, r);
-        if (p == nullptr || strncmp(reinterpret_cast<const char *>(p), needle.c_str(), needle.size()) == 0)
-          break;
-        // On from the character found, so matches stay at character
-        // boundaries and a step never passes the text's NUL.
-        Rune here;
-        p += ref_decode(p, &here);
-      }
-      want = p;
-    }
-  }
+  const unsigned char *want = ref_utfutf(s, reinterpret_cast<const unsigned char *>(needle.c_str()));
   if (reinterpret_cast<const unsigned char *>(utfutf(cs, needle.c_str())) != want) fail("utfutf", 0);
 
   // utfecpy into buffers of every size up to the text and a bit: the longest

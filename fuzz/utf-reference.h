@@ -60,6 +60,24 @@ inline const unsigned char *ref_utfrune(const unsigned char *s, Rune c) {
   }
 }
 
+// utfutf by its definition: strstr when the needle's first rune is below
+// Runesync, otherwise from one occurrence of that rune to the next, stepping
+// over the character found so that matches stay at character boundaries.
+inline const unsigned char *ref_utfutf(const unsigned char *s1, const unsigned char *s2) {
+  auto cs2 = reinterpret_cast<const char *>(s2);
+  Rune r;
+  ref_decode(s2, &r);
+  if (r <= Runesync)
+    return reinterpret_cast<const unsigned char *>(strstr(reinterpret_cast<const char *>(s1), cs2));
+  size_t n2 = strlen(cs2);
+  for (const unsigned char *p = s1;;) {
+    p = ref_utfrune(p, r);
+    if (p == nullptr || strncmp(reinterpret_cast<const char *>(p), cs2, n2) == 0) return p;
+    Rune here;
+    p += ref_decode(p, &here);
+  }
+}
+
 } // namespace zk::fuzz
 
 #endif

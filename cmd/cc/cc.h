@@ -47,6 +47,7 @@ struct Io {
   int file; // 1: a named level; its lines are counted and the history records it
   char *name;
   void *tag; // the pusher's own value for a text level
+  int cr;    // 1: the last block read ended in a carriage return, held back
   char b[kIoSize];
 };
 
@@ -91,6 +92,10 @@ int ccgetc(void);
 int getnsc(void);
 void unget(int c);
 void yyerror(const char *fmt, ...);
+// The arena: blocks that live to the end of the compilation, never null
+// (running out ends the process). Every byte handed out is zero until its
+// owner writes it: alloc(n) gives n zeroed bytes, and the d bytes by which
+// allocn(p, n, d) grows the block p (copied or grown in place) are zero too.
 void *alloc(int32 n);
 void *allocn(void *p, int32 n, int32 d);
 Sym *lookup(void);
@@ -104,6 +109,7 @@ void popio(void);
 void newfile(char *s, int f);
 void newtext(char *name, char *text, int32 n);
 void histpos(int32 l, const char **file, int32 *line);
+int32 ccpeekline(void);
 
 void pragpack(void);
 void pragfpround(void);

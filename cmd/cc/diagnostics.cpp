@@ -2,6 +2,7 @@
 #include "cc.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include <portlib/fmt.h>
@@ -39,6 +40,12 @@ struct Cache {
 };
 Cache cache;
 
+// Line l of the input in f's numbering; past the int range it stays at its end.
+int32 line_at(const Frame &f, int32 l) {
+  int64_t n = static_cast<int64_t>(f.base) + (static_cast<int64_t>(l) - f.start);
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+}
+
 // Replays the history entries made at input line l or before; returns
 // false when no file has been entered then. After the last file has been
 // left, its lines go on being counted, for reports at the end of input.
@@ -56,11 +63,13 @@ bool walk(int32 l, Frame *top) {
         left = true;
       } else {
         Frame &f = stack[depth - 1];
-        f.base += f.entered - f.start;
+        f.base = line_at(f, f.entered);
         f.start = h->line;
       }
     } else if (h->offset == 0 || depth == 0) {
-      Frame f = {h->name, h->line, h->offset == 0 ? 1 : h->offset, h->line};
+      // An empty name keeps the current file's, so that reports still name one.
+      const char *name = h->name[0] == 0 && depth > 0 ? stack[depth - 1].name : h->name;
+      Frame f = {name, h->line, h->offset == 0 ? 1 : h->offset, h->line};
       if (depth > 0) stack[depth - 1].entered = h->line;
       if (depth < kMaxFrames) {
         stack[depth++] = f;
@@ -70,7 +79,7 @@ bool walk(int32 l, Frame *top) {
     } else {
       // #line: renumbers the current file; "<noname>" keeps its name.
       Frame &f = stack[depth - 1];
-      if (strcmp(h->name, "<noname>") != 0) f.name = h->name;
+      if (strcmp(h->name, "<noname>") != 0 && h->name[0] != 0) f.name = h->name;
       f.start = h->line;
       f.base = h->offset;
     }
@@ -115,7 +124,7 @@ extern "C" void histpos(int32 l, const char **file, int32 *line) {
     return;
   }
   *file = top.name;
-  *line = top.base + (l - top.start);
+  *line = line_at(top, l);
 }
 
 extern "C" void yyerror(const char *fmt, ...) {

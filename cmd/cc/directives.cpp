@@ -1,10 +1,13 @@
 // The preprocessor's # directives: dispatch, conditional skipping, macro
 // definition and expansion, #include, #line, #pragma and the line history.
 #include "cc.h"
+#include "lex.h"
 
 #include <cstring>
 
 #include <portlib/fmt.h>
+
+using namespace zk::cc;
 
 namespace {
 
@@ -15,51 +18,42 @@ constexpr int kArgLimit = 1996;   // the arguments may not reach this
 constexpr int kIncludeName = 200; // #include names: up to 199 characters
 constexpr int kSymbName = 497;    // #line and #pragma lib names kept in symb
 
-bool is_alpha(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool starts_name(int c) {
-  return is_alpha(c) || c == '_' || c >= 0x80;
-}
-bool continues_name(int c) {
-  return starts_name(c) || is_digit(c);
-}
-bool body_name(int c) {
-  return is_alpha(c) || is_digit(c) || c == '_';
+// The stored form of a macro: a header byte, the body from byte kBody, then
+// NULs. Header kObjectLike marks an object-like macro, whose body is its
+// text as written. Any other header holds the parameter count plus 1 (bits
+// kCountMask), with kDots set when the last parameter is "..."; in its body
+// a use of parameter i is kEscape followed by kFirstParam + i, and any other
+// kEscape is written twice.
+constexpr unsigned char kObjectLike = 0;
+constexpr unsigned char kCountMask = 0x7F;
+constexpr unsigned char kDots = 0x80;
+constexpr int32 kBody = 1;
+constexpr char kEscape = '#';
+constexpr char kFirstParam = 'a';
+constexpr int32 kFormAlign = 4; // a #define pads its form to a multiple of this
+
+char encode_header(int nparams, bool dots) {
+  return static_cast<char>((nparams >= 0 ? nparams + 1 : kObjectLike) | (dots ? kDots : 0));
 }
 
-char cmdline_one[] = {0, '1', 0}; // shared form of every command-line X
+// What a header says; nparams is -1 for an object-like macro.
+struct Header {
+  bool object_like;
+  int nparams;
+  bool dots;
+};
 
-// Skips a line comment whose "//" has been read; returns the newline that
-// ends it, or end of input.
-int skip_line_comment() {
-  int c;
-  do c = ccgetc();
-  while (c >= 0 && c != '\n');
-  return c;
+Header decode_header(const char *m) {
+  auto h = static_cast<unsigned char>(m[0]);
+  return {h == kObjectLike, (h & kCountMask) - 1, (h & kDots) != 0};
 }
 
-// Skips a block comment whose "/*" has been read. Returns '/' once "*/"
-// closed it (a run of '*' before the '/' closes it too), else what stopped
-// it: a newline (read, for the caller to report) or end of input.
-int skip_block_comment() {
-  int c = ccgetc();
-  for (;;) {
-    if (c == '*') {
-      c = ccgetc();
-      if (c == '/') return c;
-      continue;
-    }
-    if (c == '\n' || c < 0) return c;
-    c = ccgetc();
-  }
+// The parameter a reference in an encoded body names (may be out of range).
+int param_index(int c) {
+  return c - kFirstParam;
 }
+
+char cmdline_one[] = {kObjectLike, '1', 0}; // shared form of every command-line X
 
 char *copy_text(const char *s) {
   size_t n = strlen(s);
@@ -102,16 +96,368 @@ int read_name(char *buf, int max, int close) {
   return 1;
 }
 
-// The body of a #define, built in place at the arena's free point.
-struct Body {
-  char *base;
-  int32 len;
+// A stored form being built in place at the arena's free point, with byte 0
+// kept for the header.
+struct FormBuilder {
+  char *base = static_cast<char *>(allocn(hunk, 0, 1));
+  int32 len = kBody;
 
   void add(int c) {
     base = static_cast<char *>(allocn(base, len, 1));
     base[len++] = static_cast<char>(c);
   }
+  void add_param(int i) {
+    add(kEscape);
+    add(kFirstParam + i);
+  }
+  // A character of the text; function-like bodies double kEscape.
+  void add_text(int c, bool function_like) {
+    if (function_like && c == kEscape) add(kEscape);
+    add(c);
+  }
+  // Pads with NULs, writes the header and returns the finished form.
+  char *finish(int nparams, bool dots) {
+    do add(0);
+    while (len % kFormAlign != 0);
+    base[0] = encode_header(nparams, dots);
+    return base;
+  }
 };
+
+// The parameter list of the macro being defined.
+struct Params {
+  char *name[kMaxParams];
+  int n = -1; // -1: object-like; 0: an empty list
+  int dots = 0;
+
+  // The index of the first parameter called s, or -1.
+  int find(const char *s) const {
+    for (int i = 0; i < n; i++)
+      if (strcmp(s, name[i]) == 0) return i;
+    return -1;
+  }
+};
+
+// Reads a parameter list whose '(' has been read, through its ')'. Returns
+// false for a list that is not names (or a final "...") separated by
+// commas; a 26th parameter is reported here, the syntax error by the caller.
+bool read_params(const Sym *s, Params &p) {
+  p.n = 0;
+  int c = getnsc();
+  if (c == ')') return true;
+  unget(c);
+  for (;;) {
+    Sym *a = getsymdots(&p.dots);
+    if (a == nullptr) return false;
+    if (p.n >= kMaxParams) {
+      yyerror("too many arguments in #define: %s", s->name);
+      return false;
+    }
+    p.name[p.n++] = a->name;
+    c = getnsc();
+    if (c == ')') return true;
+    if (c != ',' || p.dots) {
+      // The list may have run into the newline: leave it to end the line.
+      if (c == '\n' || c < 0) unget(c);
+      return false;
+    }
+  }
+}
+
+// Reads a #define body into its stored form. Each rule takes the character
+// to handle and returns the next one; a newline returned ends the body, and
+// so does end of input, which is reported.
+class BodyReader {
+public:
+  BodyReader(const Sym *s, const Params &p) : s_(s), p_(p) {}
+
+  char *read(int c) {
+    while (c != '\n') {
+      if (c < 0) {
+        yyerror("eof in a macro: %s", s_->name);
+        break;
+      }
+      if (starts_body_name(c)) {
+        c = name(c);
+      } else if (ischr_ != 0) {
+        c = c == '\\' ? quoted_backslash() : quoted_char(c);
+      } else if (c == '"' || c == '\'') {
+        c = open_quotes(c);
+      } else if (c == '/') {
+        c = slash();
+      } else if (c == '\\') {
+        c = backslash();
+      } else {
+        c = store(c);
+      }
+    }
+    return form_.finish(p_.n, p_.dots != 0);
+  }
+
+private:
+  // A name, perhaps a parameter; also inside quotes.
+  int name(int c) {
+    int32 k = 0;
+    for (; continues_body_name(c); c = ccgetc()) {
+      ensuresymb(k + 2);
+      symb[k++] = static_cast<char>(c);
+    }
+    symb[k] = 0;
+    int i = p_.find(symb);
+    if (i >= 0) {
+      form_.add_param(i);
+    } else {
+      for (int32 j = 0; j < k; j++) form_.add(symb[j]);
+    }
+    return c;
+  }
+
+  // An escape inside quotes: the next character neither ends the quotes nor
+  // starts a name, but a second backslash may still continue the line.
+  int quoted_backslash() {
+    form_.add('\\');
+    int c = ccgetc();
+    if (c == '\\') return backslash();
+    if (c < 0 || c == '\n') return c;
+    return store(c);
+  }
+
+  // Any other character inside quotes; the opening one closes them.
+  int quoted_char(int c) {
+    if (c == ischr_) ischr_ = 0;
+    return store(c);
+  }
+
+  // A string or character constant opens.
+  int open_quotes(int c) {
+    form_.add(c);
+    ischr_ = c;
+    return ccgetc();
+  }
+
+  // Outside quotes: a comment, which leaves nothing, or a plain '/'. A line
+  // comment hands back the newline that ends the body.
+  int slash() {
+    int c = ccgetc();
+    if (c == '/') return skip_line_comment(ccgetc);
+    if (c == '*') {
+      c = skip_block_comment(ccgetc, kStopAtNewline);
+      if (c == '\n') {
+        yyerror("comment and newline in define: %s", s_->name);
+        return c;
+      }
+      return c == '/' ? ccgetc() : c;
+    }
+    form_.add('/');
+    return c;
+  }
+
+  // A continuation line, with or without a carriage return, leaves nothing;
+  // any other backslash is kept.
+  int backslash() {
+    int c = ccgetc();
+    if (c == '\n') return ccgetc();
+    if (c == '\r') {
+      c = ccgetc();
+      if (c == '\n') return ccgetc();
+    }
+    form_.add('\\');
+    return c;
+  }
+
+  // Any other character is stored; the next one comes through the fast
+  // read, which counts no lines itself.
+  int store(int c) {
+    form_.add_text(c, p_.n >= 0);
+    c = fastgetc();
+    if (c == '\n') lineno++;
+    return c;
+  }
+
+  const Sym *s_;
+  const Params &p_;
+  FormBuilder form_;
+  int ischr_ = 0; // the quote that opened the constant being read, or 0
+};
+
+// How an expansion goes; every outcome but kDone is reported and leaves an
+// empty result.
+enum class Expand { kGoOn, kDone, kSyntax, kTooMuch, kMismatch, kTooLong };
+
+void report(Expand r, const Sym *s) {
+  switch (r) {
+  case Expand::kSyntax:
+    yyerror("syntax in macro expansion: %s", s->name);
+    break;
+  case Expand::kTooMuch:
+    yyerror("too much text in macro expansion: %s", s->name);
+    break;
+  case Expand::kMismatch:
+    yyerror("argument mismatch expanding: %s", s->name);
+    break;
+  case Expand::kTooLong:
+    yyerror("macro expansion too long: %s", s->name);
+    break;
+  case Expand::kGoOn:
+  case Expand::kDone:
+    break;
+  }
+}
+
+// The arguments of one call, gathered from the input into a fixed buffer,
+// each ended by a NUL. Each rule returns kGoOn to read on.
+class ArgScan {
+public:
+  char *arg[kMaxParams];
+  int n = 0; // arguments gathered
+
+  explicit ArgScan(Header h) : nargs_(h.nparams), dots_(h.dots) {}
+
+  // Reads the argument list from its '(' through its ')'; kDone when it was
+  // read whole (or stopped at one argument too many).
+  Expand read() {
+    if (getnsc() != '(') return Expand::kSyntax;
+    int c = ccgetc();
+    if (c == ')') return Expand::kDone; // no argument, not one empty one
+    unget(c);
+    n = 1;
+    arg[0] = buf_;
+    Expand r = gather();
+    if (r == Expand::kDone) *cp_ = 0;
+    return r;
+  }
+
+private:
+  Expand gather() {
+    for (;;) {
+      int c = ccgetc();
+      Expand r;
+      if (c < 0) return Expand::kTooMuch; // as if the buffer had filled
+      if (c == '"' || c == '\'') {
+        r = quoted(c);
+      } else if (c == '/') {
+        r = slash();
+      } else if (l_ == 0 && c == ',') {
+        r = comma();
+      } else if (l_ == 0 && c == ')') {
+        return Expand::kDone;
+      } else if (c == '\n') {
+        r = put(' '); // calls may span lines
+      } else {
+        r = other(c);
+      }
+      if (r != Expand::kGoOn) return r;
+    }
+  }
+
+  // A string or character constant, copied whole: commas and parentheses in
+  // it are text, and a backslash takes the next character along.
+  Expand quoted(int q) {
+    Expand r = put(q);
+    while (r == Expand::kGoOn) {
+      int c = ccgetc();
+      if (c < 0) return Expand::kTooMuch;
+      if (c == '\n') return Expand::kSyntax;
+      r = put(c);
+      if (r != Expand::kGoOn) break;
+      if (c == '\\') {
+        c = ccgetc();
+        if (c < 0) return Expand::kTooMuch;
+        r = put(c);
+      } else if (c == q) {
+        break;
+      }
+    }
+    return r;
+  }
+
+  // A comment becomes one blank (a line comment's is its newline's); any
+  // other '/' is text.
+  Expand slash() {
+    int c = ccgetc();
+    if (c == '*') {
+      if (skip_block_comment(ccgetc, kSpanLines) < 0) return Expand::kTooMuch;
+      return put(' ');
+    }
+    if (c == '/') {
+      if (skip_line_comment(ccgetc) < 0) return Expand::kTooMuch;
+      return put(' ');
+    }
+    unget(c);
+    return put('/');
+  }
+
+  // A comma at depth 0 ends an argument, unless it belongs to the variable
+  // arguments. One argument too many stops the scan, the rest left unread.
+  Expand comma() {
+    if (n == nargs_ && dots_) return put(',');
+    Expand r = put(0);
+    if (r != Expand::kGoOn) return r;
+    n++;
+    if (n > nargs_ || n > kMaxParams) return Expand::kDone;
+    arg[n - 1] = cp_;
+    return Expand::kGoOn;
+  }
+
+  // Any other character is text; parentheses count the depth.
+  Expand other(int c) {
+    if (c == '(') l_++;
+    if (c == ')') l_--;
+    return put(c);
+  }
+
+  // Each stored byte is checked at once, so cp_ never passes buf_ + kArgLimit.
+  Expand put(int c) {
+    *cp_++ = static_cast<char>(c);
+    return cp_ - buf_ >= kArgLimit ? Expand::kTooMuch : Expand::kGoOn;
+  }
+
+  int nargs_;
+  bool dots_;
+  int l_ = 0; // parenthesis depth
+  char buf_[kArgBuf];
+  char *cp_ = buf_;
+};
+
+// The caller's buffer being filled, with room kept for the NUL.
+struct Result {
+  char *p;
+  char *end;
+
+  bool put(char c) {
+    if (p >= end) return false;
+    *p++ = c;
+    return true;
+  }
+  bool put(const char *s) {
+    for (; *s != 0; s++)
+      if (!put(*s)) return false;
+    return true;
+  }
+};
+
+// Writes a function-like macro's body with its parameter references
+// replaced by the arguments. A reference cut off by the body's end is
+// reported, and the text written before it is kept.
+Expand substitute(const Sym *s, const ArgScan &a, Result &out) {
+  for (const char *p = s->macro + kBody; *p != 0;) {
+    char c = *p++;
+    if (c == kEscape) {
+      c = *p++;
+      if (c == 0) {
+        yyerror("syntax in macro expansion: %s", s->name);
+        break;
+      }
+      if (c != kEscape) {
+        int i = param_index(static_cast<unsigned char>(c));
+        if (i >= 0 && i < a.n && !out.put(a.arg[i])) return Expand::kTooLong;
+        continue;
+      }
+    }
+    if (!out.put(c)) return Expand::kTooLong;
+  }
+  return Expand::kDone;
+}
 
 bool is_keyword(Sym *s, const char *name) {
   return strcmp(s->name, name) == 0;
@@ -189,9 +535,9 @@ int getcom(void) {
     int c = getnsc();
     if (c != '/') return c;
     c = ccgetc();
-    if (c == '/') return skip_line_comment();
+    if (c == '/') return skip_line_comment(ccgetc);
     if (c != '*') return c;
-    c = skip_block_comment();
+    c = skip_block_comment(ccgetc, kStopAtNewline);
     if (c == '\n') {
       yyerror("comment across newline");
       return c;
@@ -304,141 +650,19 @@ void macdef(void) {
   if (s->macro != nullptr) yyerror("macro redefined: %s", s->name);
 
   // Parameter list, only right after the name.
-  char *params[kMaxParams];
-  int n = -1, dots = 0;
+  Params p;
   int c = ccgetc();
   if (c == '(') {
-    n = 0;
-    c = getnsc();
-    if (c != ')') {
-      unget(c);
-      for (;;) {
-        Sym *a = getsymdots(&dots);
-        if (a == nullptr) goto bad;
-        if (n >= kMaxParams) {
-          yyerror("too many arguments in #define: %s", s->name);
-          goto bad;
-        }
-        params[n++] = a->name;
-        c = getnsc();
-        if (c == ')') break;
-        if (c != ',' || dots) {
-          // The list may have run into the newline: leave it to end the line.
-          if (c == '\n' || c < 0) unget(c);
-          goto bad;
-        }
-      }
+    if (!read_params(s, p)) {
+      yyerror("syntax in #define: %s", s->name);
+      macend();
+      return;
     }
     c = ccgetc();
   }
-
-  {
-    if (c != '\n' && is_space(c)) c = getnsc();
-    Body b = {static_cast<char *>(allocn(hunk, 0, 1)), 1};
-    int ischr = 0;
-    for (;;) {
-      if (c < 0) {
-        yyerror("eof in a macro: %s", s->name);
-        break;
-      }
-      // 1: a name, perhaps a parameter; also inside quotes.
-      if (is_alpha(c) || c == '_') {
-        int32 k = 0;
-        for (; body_name(c); c = ccgetc()) {
-          ensuresymb(k + 2);
-          symb[k++] = static_cast<char>(c);
-        }
-        symb[k] = 0;
-        int i = 0;
-        while (i < n && strcmp(symb, params[i]) != 0) i++;
-        if (i < n) {
-          b.add('#');
-          b.add('a' + i);
-        } else {
-          for (int32 j = 0; j < k; j++) b.add(symb[j]);
-        }
-        continue;
-      }
-      bool backslash = false;
-      if (ischr != 0) {
-        if (c == '\\') {
-          // 2: an escape; the next character neither ends the quotes nor starts a name.
-          b.add(c);
-          c = ccgetc();
-          if (c < 0) continue;
-          if (c == '\\') {
-            backslash = true;
-          } else {
-            goto append;
-          }
-        } else {
-          // 3
-          if (c == ischr) ischr = 0;
-          goto append;
-        }
-      } else if (c == '"' || c == '\'') {
-        // 4: a string or character constant opens.
-        b.add(c);
-        ischr = c;
-        c = ccgetc();
-        continue;
-      } else if (c == '/') {
-        c = ccgetc();
-        if (c == '/') {
-          c = skip_line_comment();
-          continue;
-        }
-        if (c == '*') {
-          c = skip_block_comment();
-          if (c == '\n') {
-            yyerror("comment and newline in define: %s", s->name);
-            break;
-          }
-          if (c == '/') c = ccgetc();
-          if (c == '\n') break;
-          continue;
-        }
-        b.add('/');
-        continue;
-      } else if (c == '\\') {
-        backslash = true;
-      }
-      if (backslash) {
-        // 5: a continuation line, with or without a carriage return.
-        c = ccgetc();
-        if (c == '\n') {
-          c = ccgetc();
-          continue;
-        }
-        if (c == '\r') {
-          c = ccgetc();
-          if (c == '\n') {
-            c = ccgetc();
-            continue;
-          }
-        }
-        b.add('\\');
-        continue;
-      }
-    append:
-      // 6
-      if (c == '\n') break;
-      if (n >= 0 && c == '#') b.add('#');
-      b.add(c);
-      c = fastgetc();
-      if (c == '\n') lineno++;
-    }
-    do b.add(0);
-    while (b.len % 4 != 0);
-    b.base[0] = static_cast<char>((n >= 0 ? n + 1 : 0) | (dots ? 0x80 : 0));
-    s->macro = b.base;
-    if (debug['m']) print("#define %s %s\n", s->name, b.base + 1);
-    return;
-  }
-
-bad:
-  yyerror("syntax in #define: %s", s->name);
-  macend();
+  if (c != '\n' && is_space(c)) c = getnsc();
+  s->macro = BodyReader(s, p).read(c);
+  if (debug['m']) print("#define %s %s\n", s->name, s->macro + kBody);
 }
 
 void dodefine(char *cp) {
@@ -446,22 +670,20 @@ void dodefine(char *cp) {
   ensuresymb(static_cast<int32>(len + 1));
   memcpy(symb, cp, len + 1);
   Sym *s;
-  const char *body;
   char *eq = strchr(symb, '=');
   if (eq != nullptr) {
     *eq++ = 0;
     s = lookup();
     size_t n = strlen(eq);
-    auto *m = static_cast<char *>(alloc(static_cast<int32>(n + 2)));
-    memcpy(m + 1, eq, n);
+    auto *m = static_cast<char *>(alloc(static_cast<int32>(kBody + n + 1)));
+    m[0] = kObjectLike;
+    memcpy(m + kBody, eq, n + 1);
     s->macro = m;
-    body = m + 1;
   } else {
     s = lookup();
     s->macro = cmdline_one;
-    body = cmdline_one + 1;
   }
-  if (debug['m']) print("#define (-D) %s %s\n", s->name, body);
+  if (debug['m']) print("#define (-D) %s %s\n", s->name, s->macro + kBody);
 }
 
 void macexpand(Sym *s, char *b) {
@@ -470,147 +692,24 @@ void macexpand(Sym *s, char *b) {
 
 void macexpandn(Sym *s, char *b, int32 nb) {
   if (nb <= 0) return;
-  const char *m = s->macro;
-  char *bp = b, *be = b + nb - 1; // room for the NUL
-  char buf[kArgBuf];
-  char *arg[kMaxParams];
-  int n = 0;
-
-  if (m[0] == 0) {
-    for (const char *p = m + 1; *p != 0; p++) {
-      if (bp >= be) goto toolong;
-      *bp++ = *p;
-    }
-    *bp = 0;
-    if (debug['m']) print("#expand %s %s\n", s->name, b);
+  Header h = decode_header(s->macro);
+  Result out = {b, b + nb - 1};
+  Expand r;
+  if (h.object_like) {
+    r = out.put(s->macro + kBody) ? Expand::kDone : Expand::kTooLong;
+  } else {
+    ArgScan args(h);
+    r = args.read();
+    if (r == Expand::kDone && args.n != h.nparams) r = Expand::kMismatch;
+    if (r == Expand::kDone) r = substitute(s, args, out);
+  }
+  if (r != Expand::kDone) {
+    report(r, s);
+    b[0] = 0;
     return;
   }
-
-  {
-    int c = getnsc();
-    if (c != '(') goto syntax;
-    int nargs = (m[0] & 0x7F) - 1;
-    bool dots = (m[0] & 0x80) != 0;
-    char *cp = buf;
-    c = ccgetc();
-    if (c != ')') {
-      unget(c);
-      n = 1;
-      arg[0] = cp;
-      int l = 0;
-      // Each stored byte is checked at once, so cp never passes buf + kArgLimit.
-      auto full = [&] { return cp - buf >= kArgLimit; };
-      for (;;) {
-        c = ccgetc();
-        if (c < 0) goto toomuch;
-        if (c == '"' || c == '\'') {
-          int q = c;
-          *cp++ = static_cast<char>(c);
-          if (full()) goto toomuch;
-          for (;;) {
-            c = ccgetc();
-            if (c < 0) goto toomuch;
-            if (c == '\n') goto syntax;
-            *cp++ = static_cast<char>(c);
-            if (full()) goto toomuch;
-            if (c == '\\') {
-              c = ccgetc();
-              if (c < 0) goto toomuch;
-              *cp++ = static_cast<char>(c);
-              if (full()) goto toomuch;
-            } else if (c == q) {
-              break;
-            }
-          }
-          continue;
-        }
-        if (c == '/') {
-          c = ccgetc();
-          if (c == '*') {
-            c = ccgetc();
-            for (;;) {
-              if (c < 0) goto toomuch;
-              if (c == '*') {
-                c = ccgetc();
-                if (c == '/') break;
-                continue;
-              }
-              c = ccgetc();
-            }
-            *cp++ = ' ';
-            if (full()) goto toomuch;
-            continue;
-          }
-          if (c == '/') {
-            while (c >= 0 && c != '\n') c = ccgetc();
-            if (c < 0) goto toomuch;
-          } else {
-            unget(c);
-            c = '/';
-          }
-        }
-        if (l == 0 && c == ',' && !(n == nargs && dots)) {
-          *cp++ = 0;
-          if (full()) goto toomuch;
-          n++;
-          if (n > nargs || n > kMaxParams) break;
-          arg[n - 1] = cp;
-          continue;
-        }
-        if (l == 0 && c == ')') break;
-        if (c == '\n') c = ' ';
-        if (c == '(') l++;
-        if (c == ')') l--;
-        *cp++ = static_cast<char>(c);
-        if (full()) goto toomuch;
-      }
-      *cp = 0;
-    }
-    if (n != nargs) {
-      yyerror("argument mismatch expanding: %s", s->name);
-      b[0] = 0;
-      return;
-    }
-  }
-
-  // Substitution: #a.. are the arguments, ## is one #.
-  for (const unsigned char *p = reinterpret_cast<const unsigned char *>(m) + 1; *p != 0;) {
-    int c = *p++;
-    if (c == '#') {
-      c = *p++;
-      if (c == 0) {
-        yyerror("syntax in macro expansion: %s", s->name);
-        break;
-      }
-      if (c != '#') {
-        int i = c - 'a';
-        if (i >= 0 && i < n) {
-          for (const char *a = arg[i]; *a != 0; a++) {
-            if (bp >= be) goto toolong;
-            *bp++ = *a;
-          }
-        }
-        continue;
-      }
-    }
-    if (bp >= be) goto toolong;
-    *bp++ = static_cast<char>(c);
-  }
-  *bp = 0;
+  *out.p = 0;
   if (debug['m']) print("#expand %s %s\n", s->name, b);
-  return;
-
-syntax:
-  yyerror("syntax in macro expansion: %s", s->name);
-  b[0] = 0;
-  return;
-toomuch:
-  yyerror("too much text in macro expansion: %s", s->name);
-  b[0] = 0;
-  return;
-toolong:
-  yyerror("macro expansion too long: %s", s->name);
-  b[0] = 0;
 }
 
 void macinc(void) {

@@ -33,6 +33,26 @@ Io *iofree;
 int nfiles; // named levels on the stack
 int maxinclude;
 
+// Drops each carriage return that comes just before a newline in the n
+// bytes at b, so CRLF files read like LF ones; returns the new length. A
+// carriage return that ends the block is held back in io, as the next block
+// tells what it is.
+int join_crlf(Io *io, char *b, int n) {
+  auto *r = static_cast<char *>(memchr(b, '\r', n));
+  if (r == nullptr) return n;
+  char *w = r, *e = b + n;
+  for (; r < e; r++) {
+    if (*r == '\r' && r + 1 < e && r[1] == '\n') continue;
+    *w++ = *r;
+  }
+  n = static_cast<int>(w - b);
+  if (b[n - 1] == '\r') {
+    io->cr = 1;
+    n--;
+  }
+  return n;
+}
+
 } // namespace
 
 extern "C" void ccinit(void) {
@@ -95,6 +115,7 @@ extern "C" void newio(void) {
   i->file = 0;
   i->name = nullptr;
   i->tag = nullptr;
+  i->cr = 0;
   ionext = i;
 }
 
@@ -187,12 +208,15 @@ extern "C" int filbuf(void) {
     Io *i = iostack;
     if (i == nullptr) return -1;
     if (i->f >= 0) {
+      int held = i->cr;
+      i->cr = 0;
+      i->b[0] = '\r';
       ssize_t n;
-      do n = read(i->f, i->b, sizeof i->b);
+      do n = read(i->f, i->b + held, sizeof i->b - held);
       while (n < 0 && errno == EINTR);
-      if (n > 0) {
+      if (n > 0 || (n == 0 && held)) {
         fi.p = i->b;
-        fi.c = static_cast<int>(n);
+        fi.c = n == 0 ? 1 : join_crlf(i, i->b, held + static_cast<int>(n));
         continue;
       }
       if (n < 0) {
@@ -230,4 +254,35 @@ extern "C" int getnsc(void) {
 extern "C" void unget(int c) {
   peekc = c;
   if (c == '\n') lineno--;
+}
+
+// The rest of the current line as the input buffer holds it, from fi.p up
+// to and including its newline. A line that the end of a file's block cuts
+// is moved to the start of the file's buffer, and the file read behind it.
+// Returns the length, or what the buffer holds of a longer line.
+extern "C" int32 ccpeekline(void) {
+  if (fi.c < 0) fi.c = 0;
+  auto *nl = fi.c > 0 ? static_cast<char *>(memchr(fi.p, '\n', fi.c)) : nullptr;
+  Io *i = iostack;
+  if (nl == nullptr && i != nullptr && i->f >= 0 && fi.p != nullptr) {
+    memmove(i->b, fi.p, fi.c);
+    fi.p = i->b;
+    // Room is kept for a held carriage return and one byte more.
+    while (nl == nullptr && fi.c + 1 < static_cast<int>(sizeof i->b)) {
+      int held = i->cr;
+      i->cr = 0;
+      if (held) i->b[fi.c] = '\r';
+      ssize_t n;
+      do n = read(i->f, i->b + fi.c + held, sizeof i->b - fi.c - held);
+      while (n < 0 && errno == EINTR);
+      if (n <= 0) {
+        fi.c += held; // a read error is met again, and reported, by filbuf
+        break;
+      }
+      char *more = i->b + fi.c;
+      fi.c += join_crlf(i, more, held + static_cast<int>(n));
+      nl = static_cast<char *>(memchr(more, '\n', i->b + fi.c - more));
+    }
+  }
+  return nl != nullptr ? static_cast<int32>(nl - fi.p + 1) : fi.c;
 }

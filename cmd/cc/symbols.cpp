@@ -90,6 +90,8 @@ char *symb = zk::cc::detail::symb_static;
 
 using namespace zk::cc::detail;
 
+// Zeroed, as cc.h promises: chunks come from calloc, and the free point only
+// moves forward, so no byte is handed out twice.
 extern "C" void *alloc(int32 n) {
   if (n < 0) out_of_memory();
   int32 pad = static_cast<int32>(reinterpret_cast<uintptr_t>(hunk) & (kAlign - 1));

@@ -4,26 +4,112 @@
 #include "cc.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include <portlib/fmt.h>
+#include <portlib/version.h>
 
 namespace {
 
-// The macros whose expansions a piece of text came from; a name in the set
-// is not expanded again, so recursive definitions end.
+// A hide set: the macros whose expansions a piece of text came from. A name
+// in the set is not expanded again there, so recursive definitions end. Sets
+// are interned, so a long run of expansions adds no memory.
 struct Hide {
   Sym *sym;
-  Hide *next;
+  const Hide *next;
 };
 
 bool hidden(const Hide *h, const Sym *s) {
   for (; h != nullptr; h = h->next)
     if (h->sym == s) return true;
   return false;
+}
+
+// An open-addressed set of pointers; Hash gives each element's hash.
+template <typename T, uint32_t (*Hash)(const T *)> struct PtrSet {
+  T **slot = nullptr;
+  uint32_t size = 0;
+  uint32_t used = 0;
+
+  // The slot of the element with hash h that eq accepts, or the empty slot
+  // where such an element goes (the caller fills it and counts it in used).
+  template <typename Eq> T **find(uint32_t h, Eq eq) {
+    if (2 * (used + 1) > size) grow();
+    uint32_t j = h & (size - 1);
+    for (; slot[j] != nullptr; j = (j + 1) & (size - 1))
+      if (eq(slot[j])) break;
+    return &slot[j];
+  }
+  void grow() {
+    uint32_t n = size ? 2 * size : 256;
+    auto **t = static_cast<T **>(calloc(n, sizeof(T *)));
+    if (t == nullptr) exits("out of memory");
+    for (uint32_t i = 0; i < size; i++) {
+      if (slot[i] == nullptr) continue;
+      uint32_t j = Hash(slot[i]) & (n - 1);
+      while (t[j] != nullptr) j = (j + 1) & (n - 1);
+      t[j] = slot[i];
+    }
+    free(slot);
+    slot = t;
+    size = n;
+  }
+};
+
+uint32_t pointer_hash(const void *a, const void *b) {
+  auto k = reinterpret_cast<uintptr_t>(a) * 31 + reinterpret_cast<uintptr_t>(b);
+  return static_cast<uint32_t>((k ^ (k >> 17)) * 2654435761u);
+}
+
+uint32_t hide_hash(const Hide *e) {
+  return pointer_hash(e->sym, e->next);
+}
+PtrSet<Hide, hide_hash> hides;
+
+// The set h plus s, one node for each distinct set.
+const Hide *hide_add(const Hide *h, Sym *s) {
+  Hide **p = hides.find(pointer_hash(s, h), [&](const Hide *e) { return e->sym == s && e->next == h; });
+  if (*p == nullptr) {
+    *p = static_cast<Hide *>(alloc(sizeof(Hide)));
+    (*p)->sym = s;
+    (*p)->next = h;
+    hides.used++;
+  }
+  return *p;
+}
+
+// What the scanner knows of one expansion being read: the text from the
+// macro's body may not expand the macro again, the text spliced in from
+// its arguments may.
+struct Level {
+  Sym *sym;
+  int depth;
+  const Hide *body; // the call's set plus sym
+  const Hide *args; // the call's set
+  const char *text; // the expansion
+  int32 *spans;     // [start, end) of each argument's text in the expansion
+  int32 nspans;
+  int32 maxspans;
+};
+
+Level spare;    // an expansion's spans, noted before its level's place is known
+Level **levels; // by depth: text levels are always the top of the input stack
+int nlevels;
+
+Level *level_at(int depth) {
+  if (depth == nlevels) {
+    auto **l = static_cast<Level **>(realloc(levels, (nlevels + 1) * sizeof *levels));
+    auto *v = static_cast<Level *>(calloc(1, sizeof(Level)));
+    if (l == nullptr || v == nullptr) exits("out of memory");
+    levels = l;
+    levels[nlevels++] = v;
+  }
+  return levels[depth];
 }
 
 bool starts_name(int c) {
@@ -36,16 +122,30 @@ bool continues_name(int c) {
   return starts_name(c) || is_digit(c);
 }
 
+// Grows *p (of *max elements of size sz) to hold at least n.
+void grow(void *p, int32 *max, int32 n, size_t sz) {
+  if (n <= *max) return;
+  int32 m = *max ? *max : 64;
+  while (m < n) m *= 2;
+  void *q = realloc(*static_cast<void **>(p), static_cast<size_t>(m) * sz);
+  if (q == nullptr) exits("out of memory");
+  *static_cast<void **>(p) = q;
+  *max = m;
+}
+
 // Buffered output that knows which file and line it is at.
 struct Out {
   int fd = 1;
-  bool flush_lines = false; // traces share the descriptor: keep the order
   char buf[8192];
   int n = 0;
   bool failed = false;
   bool bol = true;
+  bool synced = false; // the line begun is placed: text read on for it belongs to it
   const char *file = nullptr;
   int32 line = 0;
+  // The line history and position at the last placing.
+  const Hist *seen = nullptr;
+  int32 seen_line = 0, seen_offset = 0, seen_in = 0, seen_at = 0;
 
   void flush() {
     int off = 0;
@@ -72,9 +172,9 @@ struct Out {
     if (n == static_cast<int>(sizeof buf)) flush();
     buf[n++] = static_cast<char>(c);
     if (c == '\n') {
-      line++;
+      if (line < INT32_MAX) line++; // past the int range, lines stay at its end
       bol = true;
-      if (flush_lines) flush();
+      synced = false;
     } else {
       bol = false;
     }
@@ -94,19 +194,38 @@ struct Out {
     }
     puts(s);
   }
-  // Before text that starts an output line: brings the output to the input's
-  // file and line, with blank lines for a short gap and a marker otherwise.
-  void sync() {
-    if (!bol) return;
+  // Before anything that starts an output line, blank or not: brings the
+  // output to the file and line of input line l.
+  void sync(int32 l) {
+    if (bol && !synced) place(l);
+  }
+  // With blank lines for a short gap in the same file, a marker otherwise.
+  // While the line history stays as it was at the last placing, the file
+  // is the same and the lines run on from there.
+  [[gnu::noinline]] void place(int32 l) {
     const char *f;
-    int32 l;
-    histpos(lineno, &f, &l);
-    if (file != nullptr && strcmp(file, f) == 0 && l >= line && l - line <= 8) {
-      while (line < l) put('\n');
+    int32 at;
+    if (file != nullptr && ehist == seen && ehist != nullptr && ehist->line == seen_line &&
+        ehist->offset == seen_offset && l >= seen_in && l >= ehist->line) {
+      f = file;
+      int64_t n = static_cast<int64_t>(seen_at) + (l - seen_in);
+      at = n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+    } else {
+      histpos(l, &f, &at);
+    }
+    seen = ehist;
+    seen_line = ehist != nullptr ? ehist->line : 0;
+    seen_offset = ehist != nullptr ? ehist->offset : 0;
+    seen_in = l;
+    seen_at = at;
+    synced = true;
+    if (file != nullptr && (f == file || strcmp(file, f) == 0) && at >= line && at - line <= 8) {
+      while (line < at) put('\n');
+      synced = true;
       return;
     }
     char num[16];
-    snprint(num, sizeof num, "%d", l);
+    snprint(num, sizeof num, "%d", at);
     puts("# ");
     puts(num);
     puts(" \"");
@@ -116,7 +235,14 @@ struct Out {
     }
     puts("\"\n");
     file = f;
-    line = l;
+    line = at;
+    synced = true;
+  }
+  // The end of an output line; one standing alone is input line lineno - 1,
+  // as reading the newline has counted it.
+  void newline() {
+    sync(lineno - 1);
+    put('\n');
   }
 };
 
@@ -126,14 +252,163 @@ bool from_file() {
   return iostack != nullptr && iostack->file;
 }
 
+Level *level_of(const Io *io) {
+  return io != nullptr && !io->file ? static_cast<Level *>(io->tag) : nullptr;
+}
+
+// The hide set in force at the byte at of lv's expansion.
+const Hide *hide_at(const Level *lv, const char *at) {
+  int32 off = static_cast<int32>(at - lv->text);
+  for (int32 i = 0; i < lv->nspans; i++)
+    if (off >= lv->spans[2 * i] && off < lv->spans[2 * i + 1]) return lv->args;
+  return lv->body;
+}
+
+// A function-like macro's stored form with each reference to an argument
+// between the bytes \1 and \2, so that its expansion shows where the
+// arguments landed. refs is 0 when there is nothing to mark, or the body
+// holds those bytes itself.
+struct Marked {
+  const char *form;
+  char *marked;
+  int32 refs;
+};
+
+uint32_t marked_hash(const Marked *m) {
+  return pointer_hash(m->form, nullptr);
+}
+PtrSet<Marked, marked_hash> marks;
+
+Marked make_marked(const char *form) {
+  Marked mk = {form, nullptr, 0};
+  int nargs = (form[0] & 0x7F) - 1;
+  size_t len = strlen(form + 1);
+  for (const char *p = form + 1; *p; p++) {
+    if (*p == '\1' || *p == '\2') return mk;
+    if (*p == '#' && p[1] != 0) {
+      int i = *++p - 'a';
+      if (i >= 0 && i < nargs) mk.refs++;
+    }
+  }
+  if (mk.refs == 0) return mk;
+  auto *m = static_cast<char *>(alloc(static_cast<int32>(len + 2 * mk.refs + 2)));
+  char *w = m;
+  *w++ = form[0];
+  for (const char *p = form + 1; *p; p++) {
+    if (*p != '#' || p[1] == 0) {
+      *w++ = *p;
+      continue;
+    }
+    int i = p[1] - 'a';
+    bool ref = i >= 0 && i < nargs;
+    if (ref) *w++ = '\1';
+    *w++ = *p++;
+    *w++ = *p;
+    if (ref) *w++ = '\2';
+  }
+  *w = 0;
+  mk.marked = m;
+  return mk;
+}
+
+// The marked form of a function-like macro's stored form, made once per form.
+const Marked *marked_form(const char *form) {
+  Marked **p = marks.find(pointer_hash(form, nullptr), [&](const Marked *m) { return m->form == form; });
+  if (*p == nullptr) {
+    *p = static_cast<Marked *>(alloc(sizeof(Marked)));
+    **p = make_marked(form);
+    marks.used++;
+  }
+  return *p;
+}
+
+char *scratch;
+int32 nscratch;
+
+// macexpand for s into b, noting in lv where the arguments' text lands.
+// The marked form is expanded with room for its marks, so that the text
+// without them meets the same limit as macexpand's.
+void expand_marked(Sym *s, char *b, Level *lv) {
+  lv->nspans = 0;
+  const Marked *mk = s->macro[0] != 0 ? marked_form(s->macro) : nullptr;
+  if (mk == nullptr || mk->refs == 0) {
+    macexpand(s, b);
+    return;
+  }
+  int32 nb = kExpandSize + 2 * mk->refs;
+  grow(&scratch, &nscratch, nb, 1);
+  char *form = s->macro;
+  char trace = debug[int{'m'}];
+  int errors = nerrors;
+  s->macro = mk->marked;
+  debug[int{'m'}] = 0;
+  macexpandn(s, scratch, nb);
+  s->macro = form;
+  debug[int{'m'}] = trace;
+  int32 o = 0, open = 0, close = 0, start = 0;
+  for (const char *p = scratch;; p++) {
+    while (static_cast<unsigned char>(*p) > 2) b[o++] = *p++;
+    if (*p == 0) break;
+    if (*p == '\1') {
+      open++;
+      start = o;
+    } else {
+      close++;
+      if (o > start) {
+        grow(&lv->spans, &lv->maxspans, 2 * lv->nspans + 2, sizeof *lv->spans);
+        lv->spans[2 * lv->nspans] = start;
+        lv->spans[2 * lv->nspans + 1] = o;
+        lv->nspans++;
+      }
+    }
+  }
+  b[o] = 0;
+  if (nerrors == errors && (open != mk->refs || close != mk->refs)) {
+    // The arguments held the marks themselves: where they landed is unknown.
+    yyerror("control character \\\\1 or \\\\2 in the arguments of %s", s->name);
+    lv->nspans = 0;
+  }
+  if (trace && nerrors == errors) print("#expand %s %s\n", s->name, b);
+}
+
+// Expansions of one source line may make at most this much text between
+// them; past it the expansion is dropped, as only a runaway makes as much.
+constexpr int64_t kMaxLineExpansion = 16 << 20;
+int32 budget_line = -1;
+int64_t budget;
+Sym *outermost; // the macro named in the source text that the expansion under way began from
+
 // Expands s, whose name has just been read with hide set h, and pushes the
 // result as input to be read next, behind it any pushed-back character.
-void expand(Sym *s, Hide *h) {
-  if (debug['m'] || debug['f']) out.flush();
+void expand(Sym *s, const Hide *h) {
+  if (from_file()) outermost = s;
   newio();
   char *b = ionext->b;
-  macexpand(s, b);
-  int32 n = static_cast<int32>(strlen(b));
+  Io *src = iostack;
+  const char *from = peekc != kNoPeek ? fi.p - 1 : fi.p;
+  expand_marked(s, b, &spare);
+  const Hide *args = h;
+  // Arguments read whole from one argument's text of the expansion around
+  // keep that text's set, not the set of the name before them.
+  if (Level *up = level_of(src); up != nullptr && iostack == src && s->macro[0] != 0 && fi.p > from) {
+    while (*from == ' ' || *from == '\t') from++;
+    int32 a = static_cast<int32>(from + 1 - up->text), e = static_cast<int32>(fi.p - 1 - up->text);
+    for (int32 i = 0; i < up->nspans; i++)
+      if (a >= up->spans[2 * i] && e <= up->spans[2 * i + 1]) args = up->args;
+  }
+  int32 len = static_cast<int32>(strlen(b));
+  if (lineno != budget_line) {
+    budget_line = lineno;
+    budget = 0;
+  }
+  budget += len;
+  if (budget > kMaxLineExpansion) {
+    yyerror("macro expansion too long: %s", outermost->name);
+    budget = 0;
+    while (iostack != nullptr && !iostack->file) popio();
+    return;
+  }
+  int32 n = len;
   if (peekc != kNoPeek) {
     if (peekc >= 0) {
       b[n++] = static_cast<char>(peekc);
@@ -144,12 +419,18 @@ void expand(Sym *s, Hide *h) {
   }
   // Finished expansions are left first, so a chain of them does not pile up.
   while (iostack != nullptr && !iostack->file && fi.c <= 0) popio();
-  auto *hide = static_cast<Hide *>(alloc(sizeof(Hide)));
-  hide->sym = s;
-  hide->next = h;
+  Level *below = level_of(iostack);
+  int depth = below != nullptr ? below->depth + 1 : 0;
+  Level *lv = level_at(depth);
+  std::swap(*lv, spare); // the spans move in; spare keeps the old buffer for the next expansion
+  lv->sym = s;
+  lv->depth = depth;
+  lv->body = hide_add(h, s);
+  lv->args = args;
+  lv->text = b;
   pushio();
   newtext(nullptr, b, n);
-  iostack->tag = hide;
+  iostack->tag = lv;
 }
 
 // A string or character constant, copied as it is; a newline ends an unclosed one.
@@ -184,7 +465,7 @@ void block_comment() {
       if (c == '/') return;
       continue;
     }
-    if (c == '\n') out.put('\n');
+    if (c == '\n') out.newline();
     c = nextc();
   }
 }
@@ -203,8 +484,10 @@ void number(int c) {
   unget(c);
 }
 
+// A name whose first character c has just been read from the buffer.
 void name(int c) {
-  Hide *h = from_file() || iostack == nullptr ? nullptr : static_cast<Hide *>(iostack->tag);
+  Level *lv = level_of(iostack);
+  const char *at = fi.p - 1;
   int32 k = 0;
   for (; continues_name(c); c = nextc()) {
     // symb always holds kNsymb bytes: only longer names need to grow it.
@@ -214,11 +497,52 @@ void name(int c) {
   symb[k] = 0;
   unget(c);
   Sym *s = lookup();
-  if (s->macro != nullptr && !hidden(h, s)) {
-    expand(s, h);
-    return;
+  if (s->macro != nullptr) {
+    const Hide *h = lv != nullptr ? hide_at(lv, at) : nullptr;
+    if (!hidden(h, s)) {
+      expand(s, h);
+      return;
+    }
   }
   out.put_name(s->name);
+}
+
+// The length of the blanks that start t[0, n).
+int32 blanks_at(const char *t, int32 n) {
+  int32 i = 0;
+  while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
+  return i;
+}
+
+char *pragma_text;
+int32 npragma;
+
+// The directive whose '#' has just been read. A #pragma line goes to the
+// output as "#pragma" and the rest of the line as it stood, for the
+// compiler; every other directive leaves a blank line.
+void directive() {
+  out.sync(lineno);
+  int32 n = 0;
+  if (peekc == kNoPeek) {
+    int32 i = blanks_at(fi.p, fi.c);
+    if (i == fi.c || fi.p[i] == 'p') {
+      n = ccpeekline();
+      i = blanks_at(fi.p, n);
+      if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 && (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
+        n -= i + (fi.p[n - 1] == '\n');
+        grow(&pragma_text, &npragma, n, 1);
+        memcpy(pragma_text, fi.p + i, n);
+      } else {
+        n = 0;
+      }
+    }
+  }
+  domacro();
+  if (n > 0) {
+    out.put('#');
+    for (int32 j = 0; j < n; j++) out.put(pragma_text[j]);
+  }
+  out.put('\n');
 }
 
 void scan() {
@@ -230,13 +554,13 @@ void scan() {
     if (c < 0) break;
     if (c == '\n') {
       nblank = 0;
-      out.put('\n');
+      out.newline();
       bol = true;
       continue;
     }
     if (bol && (c == ' ' || c == '\t')) {
       if (nblank == static_cast<int>(sizeof blanks)) {
-        out.sync();
+        out.sync(lineno);
         for (int i = 0; i < nblank; i++) out.put(blanks[i]);
         nblank = 0;
       }
@@ -244,13 +568,11 @@ void scan() {
       continue;
     }
     if (bol && c == '#' && from_file()) {
+      directive();
       nblank = 0;
-      if (debug['m'] || debug['f']) out.flush();
-      domacro();
-      out.put('\n');
       continue;
     }
-    out.sync();
+    out.sync(lineno);
     for (int i = 0; i < nblank; i++) out.put(blanks[i]);
     nblank = 0;
     bol = false;
@@ -286,15 +608,32 @@ void scan() {
   if (!out.bol) out.put('\n');
 }
 
-[[noreturn]] void usage() {
-  fprint(2, "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d f] [-o out] file.c\n");
+const char kUsage[] =
+    "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d f] [-o out] file.c\n"
+    "Preprocesses file.c (- for standard input) for the toolchain's C compiler.\n"
+    "  -I dir           search dir for included files, after the including file's own\n"
+    "                   directory (\"name\") or alone (<name>); in the order given\n"
+    "  -D name[=value]  define name as value, or as 1 without a value\n"
+    "  -o out           write the output to out (- for standard output, the default)\n"
+    "  -d m             trace macro definitions and expansions on standard error\n"
+    "  -d f             trace files entered and left (line history) on standard error\n"
+    "  -h, --help       print this help and exit\n"
+    "  --version        print the version and exit\n"
+    "Exit status: 0 no error, 1 errors in the input, 2 bad usage.\n"
+    "The dialect and its limits: docs/zkcpp.md in the zk sources.\n";
+
+// A mistake on the command line: says what, then the usage, and ends with status 2.
+[[noreturn]] void usage_error(const char *fmt, const char *what) {
+  fprint(2, "zkcpp: ");
+  fprint(2, fmt, what);
+  fprint(2, "\n%s", kUsage);
   exit(2);
 }
 
 // The value of an option: the rest of its word, or the next word.
 char *option_value(int argc, char **argv, int *i) {
   if (argv[*i][2] != 0) return argv[*i] + 2;
-  if (*i + 1 >= argc) usage();
+  if (*i + 1 >= argc) usage_error("missing argument to '%s'", argv[*i]);
   return argv[++*i];
 }
 
@@ -310,8 +649,16 @@ int zkmain(int argc, char **argv) {
   char *file = nullptr;
   for (int i = 1; i < argc; i++) {
     char *a = argv[i];
+    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      fprint(1, "%s", kUsage);
+      exits(nullptr);
+    }
+    if (strcmp(a, "--version") == 0) {
+      fprint(1, "zkcpp %s\n", ZK_VERSION);
+      exits(nullptr);
+    }
     if (a[0] != '-' || a[1] == 0) {
-      if (file != nullptr) usage();
+      if (file != nullptr) usage_error("more than one input file: %s", a);
       file = a;
       continue;
     }
@@ -327,18 +674,45 @@ int zkmain(int argc, char **argv) {
       break;
     case 'd':
       for (const char *p = option_value(argc, argv, &i); *p; p++) {
-        if (*p != 'm' && *p != 'f') usage();
+        if (*p != 'm' && *p != 'f') {
+          char flag[2] = {*p, 0};
+          usage_error("unknown trace '-d %s' (m: macros, f: files)", flag);
+        }
         debug[static_cast<unsigned char>(*p)] = 1;
       }
       break;
     default:
-      usage();
+      usage_error("unknown option '%s'", a);
     }
   }
-  if (file == nullptr) usage();
+  if (file == nullptr) usage_error("%s", "no input file");
+  bool in_stdin = strcmp(file, "-") == 0;
+  bool out_stdout = outname == nullptr || strcmp(outname, "-") == 0;
+
+  int f = in_stdin ? 0 : zkopen(file, 0);
+  if (f < 0) {
+    fprint(2, "zkcpp: cannot open %s: %s\n", file, strerror(errno));
+    exits("open");
+  }
+  if (!out_stdout) {
+    out.fd = open(outname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out.fd < 0) {
+      fprint(2, "zkcpp: cannot create %s: %s\n", outname, strerror(errno));
+      exits("create");
+    }
+  }
+  // The directive module prints its traces on descriptor 1: point it at
+  // standard error, keeping the output on a descriptor of its own.
+  if (debug[int{'m'}] || debug[int{'f'}]) {
+    if (out_stdout) out.fd = dup(1);
+    if (out.fd < 0 || dup2(2, 1) < 0) {
+      fprint(2, "zkcpp: cannot set up the traces: %s\n", strerror(errno));
+      exits("dup");
+    }
+  }
 
   // The file's own directory comes first; the <> form skips it.
-  const char *slash = strrchr(file, '/');
+  const char *slash = in_stdin ? nullptr : strrchr(file, '/');
   if (slash == nullptr) {
     addinclude(const_cast<char *>("."));
   } else {
@@ -350,31 +724,18 @@ int zkmain(int argc, char **argv) {
   for (int i = 0; i < ndirs; i++) addinclude(dirs[i]);
   for (int i = 0; i < ndefs; i++) dodefine(defs[i]);
 
-  if (outname != nullptr) {
-    out.fd = open(outname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (out.fd < 0) {
-      fprint(2, "zkcpp: cannot create %s: %s\n", outname, strerror(errno));
-      exits("create");
-    }
-  } else {
-    out.flush_lines = debug['m'] || debug['f'];
-  }
-
-  int f = zkopen(file, 0);
-  if (f < 0) {
-    fprint(2, "zkcpp: cannot open %s: %s\n", file, strerror(errno));
-    exits("open");
-  }
   newio();
   pushio();
-  newfile(file, f);
-  out.sync();
+  newfile(in_stdin ? const_cast<char *>("<stdin>") : file, f);
   scan();
   out.flush();
   if (out.failed) {
     fprint(2, "zkcpp: write error: %s\n", strerror(errno));
     exits("write");
   }
-  if (outname != nullptr && close(out.fd) < 0) exits("close");
+  if (out.fd != 1 && close(out.fd) < 0) {
+    fprint(2, "zkcpp: write error: %s\n", strerror(errno));
+    exits("close");
+  }
   exits(nerrors ? "errors" : nullptr);
 }

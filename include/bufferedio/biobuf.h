@@ -86,8 +86,8 @@ int Bputc(Biobuf *bp, int c);
 /* Writes count bytes through the buffer: count; Beof on a failed write or a stream not writing. */
 long Bwrite(Biobuf *bp, const void *ap, long count);
 /* Formats into the stream's own buffer: the bytes formatted, or -1 (also on a stream not writing). */
-int Bprint(Biobuf *bp, const char *fmt, ...);
-int Bvprint(Biobuf *bp, const char *fmt, va_list args);
+int Bprint(Biobuf *bp, const char *fmt, ...) ZK_PRINTF_CHECK(2, 3);
+int Bvprint(Biobuf *bp, const char *fmt, va_list args) ZK_PRINTF_CHECK(2, 0);
 /* Writes waiting output (a failure stops the stream) or drops buffered input: 0, or Beof. */
 int Bflush(Biobuf *bp);
 
@@ -111,7 +111,9 @@ static inline int BGETC(Biobuf *bp) {
   int i = bp->icount;
   if (i != 0) {
     bp->icount = i + 1;
-    return bp->ebuf[i];
+    /* Through the count's unsigned negation, so that it is never loaded sign-extended: some processors
+       make such a load of a count just stored wait for the store. */
+    return *(bp->ebuf - (0u - (unsigned)i));
   }
   return Bgetc(bp);
 }

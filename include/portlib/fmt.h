@@ -10,7 +10,8 @@
  *   leading 0 for o, the point and zeros kept for e f g), 0 (zero padding),
  *   ' (digit grouping). Sizes: hh h l ll, and j (64 bits), z t (long).
  *   Width and precision are digits, "*" (the next int argument) or "*n$".
- *   Wherever C's printf defines a conversion, the bytes are the same.
+ *   Wherever C's printf defines a conversion, the bytes are the same; e E f
+ *   F g G round in the current rounding mode (fesetround), as printf does.
  * Differences and choices:
  *   - s, S and q count widths and precisions in runes, not bytes, and never
  *     cut a character; a null string prints as "<nil>".
@@ -35,6 +36,19 @@
 
 #include <stdarg.h>
 #include <portlib/portlib.h>
+
+/*
+ * ZK_PRINTF_CHECK(f, a): with ZK_FORMAT_CHECK defined before the headers are
+ * included, GCC and Clang check the calls of a function whose argument f is
+ * a format and whose arguments from a on are formatted by it (a is 0 for a
+ * va_list) as they would printf's. Off by default: custom verbs and the
+ * verbs of our own (%C, %S, %b, %q, %Q) draw warnings from such checking.
+ */
+#if defined(ZK_FORMAT_CHECK) && defined(__GNUC__)
+#define ZK_PRINTF_CHECK(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ZK_PRINTF_CHECK(f, a)
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -86,24 +100,24 @@ enum {
 /* ---- Program-wide printing ---- */
 
 /* Formats to standard output; bytes written or -1. */
-int print(const char *fmt, ...);
+int print(const char *fmt, ...) ZK_PRINTF_CHECK(1, 2);
 /* Formats to fd; bytes written or -1. */
-int fprint(int fd, const char *fmt, ...);
+int fprint(int fd, const char *fmt, ...) ZK_PRINTF_CHECK(2, 3);
 /* Formats to fd through a 256-byte buffer of its own; bytes written, or -1. */
-int vfprint(int fd, const char *fmt, va_list args);
+int vfprint(int fd, const char *fmt, va_list args) ZK_PRINTF_CHECK(2, 0);
 /*
  * Formats into buf: at most size - 1 bytes, cut at a character boundary,
  * then a NUL (nothing at all when size <= 0). Returns the bytes stored
  * before the NUL.
  */
-int snprint(char *buf, int size, const char *fmt, ...);
-int vsnprint(char *buf, int size, const char *fmt, va_list args);
+int snprint(char *buf, int size, const char *fmt, ...) ZK_PRINTF_CHECK(3, 4);
+int vsnprint(char *buf, int size, const char *fmt, va_list args) ZK_PRINTF_CHECK(3, 0);
 /* Formats into a new heap string (release with free), or null. */
-char *smprint(const char *fmt, ...);
-char *vsmprint(const char *fmt, va_list args);
+char *smprint(const char *fmt, ...) ZK_PRINTF_CHECK(1, 2);
+char *vsmprint(const char *fmt, va_list args) ZK_PRINTF_CHECK(1, 0);
 /* Formats into [buf, e), cut at a character boundary; returns the NUL written, or null when e <= buf. */
-char *seprint(char *buf, char *e, const char *fmt, ...);
-char *vseprint(char *buf, char *e, const char *fmt, va_list args);
+char *seprint(char *buf, char *e, const char *fmt, ...) ZK_PRINTF_CHECK(3, 4);
+char *vseprint(char *buf, char *e, const char *fmt, va_list args) ZK_PRINTF_CHECK(3, 0);
 
 /* ---- Sinks ---- */
 

@@ -1,31 +1,13 @@
 // UTF-8 codec: one rune to and from its encoding.
 #include <portlib/utf.h>
 
+#include "rune-codec.h"
+
 namespace {
 
-constexpr bool is_cont(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Bytes that a lead byte announces: 0 for a byte that cannot start a sequence.
-constexpr int lead_length(unsigned char c) {
-  if (c < 0x80) return 1;
-  if (c < 0xC2) return 0; // continuation byte, or an overlong two-byte lead
-  if (c < 0xE0) return 2;
-  if (c < 0xF0) return 3;
-  if (c < 0xF5) return 4;
-  return 0;
-}
-
-// Range of the second byte after a lead, which rules out overlong forms,
-// surrogates and values above Runemax without decoding.
-constexpr bool second_ok(unsigned char lead, unsigned char c) {
-  switch (lead) {
-  case 0xE0: return c >= 0xA0 && c <= 0xBF;
-  case 0xED: return c >= 0x80 && c <= 0x9F;
-  case 0xF0: return c >= 0x90 && c <= 0xBF;
-  case 0xF4: return c >= 0x80 && c <= 0x8F;
-  default: return is_cont(c);
-  }
-}
+using zk::utf::is_cont;
+using zk::utf::lead_length;
+using zk::utf::second_ok;
 
 constexpr Rune encoded_rune(Rune r) {
   return (r > Runemax || (r >= 0xD800 && r <= 0xDFFF)) ? Rune(Runeerror) : r;

@@ -5,6 +5,19 @@
 
 extern "C" char *utfrune(const char *s, Rune c) {
   if (c < Runeself) return const_cast<char *>(std::strchr(s, static_cast<int>(c)));
+  // chartorune never yields a surrogate or a value past Runemax.
+  if (c > Runemax || (c >= 0xD800 && c <= 0xDFFF)) return nullptr;
+  if (c != Runeerror) {
+    // Any other rune decodes only from its own encoding, and wherever that
+    // occurs it is at a character boundary: it starts with a lead byte, and
+    // a lead byte is never consumed inside a sequence (chartorune takes
+    // continuation bytes only after the first). So the first character
+    // that decodes to c is the first place where its bytes occur.
+    char enc[UTFmax + 1];
+    enc[runetochar(enc, &c)] = 0;
+    return const_cast<char *>(std::strstr(s, enc));
+  }
+  // Runeerror also comes from every ill-formed byte: character by character.
   for (;;) {
     auto b = static_cast<unsigned char>(*s);
     if (b < Runeself) {

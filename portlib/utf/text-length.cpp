@@ -1,15 +1,22 @@
 // utflen: runes before the terminating NUL.
 #include <portlib/utf.h>
 
+#include "rune-codec.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
+
+using zk::utf::is_cont;
+using zk::utf::lead_length;
+using zk::utf::second_ok;
 
 // Runs of ASCII are counted a machine word at a time. The word reads are
 // aligned, so they never cross into another page, but they may read bytes
@@ -42,9 +49,49 @@ constexpr Word kHighs = kOnes * 0x80;   // 0x80 in every byte
 // starts one rune, so the count is the bytes minus the continuation bytes,
 // and only text with an ill-formed sequence needs decoding rune by rune.
 // Validation accepts exactly what chartorune decodes as one rune (no overlong
-// forms, surrogates or values past Runemax): 16 bytes at a time with SSE2
-// where there is SSE2, and by the automaton below for the rest.
-//
+// forms, surrogates or values past Runemax): 16 bytes at a time with SSE2 on
+// x86-64, and by the automaton below for the rest. Both take their rules
+// from the codec's predicates.
+
+// Leads whose second byte is narrower than a continuation byte, with the
+// range they allow.
+struct SecondRange {
+  unsigned char lead, lo, hi;
+};
+
+struct NarrowLeads {
+  SecondRange at[256];
+  int count;
+};
+
+constexpr NarrowLeads find_narrow_leads() {
+  NarrowLeads t{};
+  for (unsigned b = 0; b < 256; b++) {
+    if (lead_length(b) < 2) continue;
+    unsigned lo = 256, hi = 0;
+    bool narrow = false;
+    for (unsigned c = 0; c < 256; c++) {
+      narrow |= second_ok(b, c) != is_cont(c);
+      if (second_ok(b, c)) lo = std::min(lo, c), hi = std::max(hi, c);
+    }
+    if (narrow)
+      t.at[t.count++] = {static_cast<unsigned char>(b), static_cast<unsigned char>(lo),
+                         static_cast<unsigned char>(hi)};
+  }
+  return t;
+}
+
+constexpr NarrowLeads kNarrow = find_narrow_leads();
+constexpr int kNarrowLeads = kNarrow.count;
+
+// The checks below need each allowed range to be one run with no gap.
+static_assert([] {
+  for (int i = 0; i < kNarrowLeads; i++)
+    for (unsigned c = kNarrow.at[i].lo; c <= kNarrow.at[i].hi; c++)
+      if (!second_ok(kNarrow.at[i].lead, static_cast<unsigned char>(c))) return false;
+  return true;
+}());
+
 // A state is a bit offset into a 64-bit row; row[b] holds, at each state's
 // offset, the offset of the state that byte b leads to. One shift is one step.
 enum : unsigned {
@@ -53,33 +100,35 @@ enum : unsigned {
   kNeed1 = 12, // one continuation byte to go
   kNeed2 = 18,
   kNeed3 = 24,
-  kAfterE0 = 30, // second byte A0..BF, then one more
-  kAfterED = 36, // second byte 80..9F (no surrogates), then one more
-  kAfterF0 = 42, // second byte 90..BF, then two more
-  kAfterF4 = 48, // second byte 80..8F (nothing past Runemax), then two more
+  kAfterNarrow = 30, // one state per narrow lead: its second byte comes next
 };
+static_assert(kAfterNarrow + 6 * kNarrowLeads <= 64, "every state must fit a row");
+
+constexpr unsigned need(int bytes) {
+  return bytes == 0 ? kAccept : bytes == 1 ? kNeed1 : bytes == 2 ? kNeed2 : kNeed3;
+}
+
+// The state after a lead byte that announces two or more bytes.
+constexpr unsigned after_lead(unsigned char b) {
+  for (int i = 0; i < kNarrowLeads; i++)
+    if (kNarrow.at[i].lead == b) return kAfterNarrow + 6 * i;
+  return need(lead_length(b) - 1);
+}
 
 constexpr std::uint64_t edge(unsigned from, unsigned to) {
   return std::uint64_t{to} << from;
 }
 
-constexpr std::uint64_t row_for(unsigned b) {
-  if (b < 0x80) return edge(kAccept, kAccept);
-  if (b < 0xC0) {
-    std::uint64_t r = edge(kNeed1, kAccept) | edge(kNeed2, kNeed1) | edge(kNeed3, kNeed2);
-    if (b < 0x90) return r | edge(kAfterED, kNeed1) | edge(kAfterF4, kNeed2);
-    if (b < 0xA0) return r | edge(kAfterED, kNeed1) | edge(kAfterF0, kNeed2);
-    return r | edge(kAfterE0, kNeed1) | edge(kAfterF0, kNeed2);
-  }
-  if (b < 0xC2) return 0; // overlong two-byte leads
-  if (b < 0xE0) return edge(kAccept, kNeed1);
-  if (b == 0xE0) return edge(kAccept, kAfterE0);
-  if (b == 0xED) return edge(kAccept, kAfterED);
-  if (b < 0xF0) return edge(kAccept, kNeed2);
-  if (b == 0xF0) return edge(kAccept, kAfterF0);
-  if (b < 0xF4) return edge(kAccept, kNeed3);
-  if (b == 0xF4) return edge(kAccept, kAfterF4);
-  return 0;
+constexpr std::uint64_t row_for(unsigned char b) {
+  std::uint64_t r = 0;
+  int n = lead_length(b);
+  if (n == 1) r |= edge(kAccept, kAccept);
+  if (n >= 2) r |= edge(kAccept, after_lead(b));
+  if (is_cont(b)) r |= edge(kNeed1, kAccept) | edge(kNeed2, kNeed1) | edge(kNeed3, kNeed2);
+  for (int i = 0; i < kNarrowLeads; i++)
+    if (second_ok(kNarrow.at[i].lead, b))
+      r |= edge(kAfterNarrow + 6 * i, need(lead_length(kNarrow.at[i].lead) - 2));
+  return r;
 }
 
 struct Automaton {
@@ -88,7 +137,7 @@ struct Automaton {
 
 constexpr Automaton make_automaton() {
   Automaton a{};
-  for (unsigned b = 0; b < 256; b++) a.row[b] = row_for(b);
+  for (unsigned b = 0; b < 256; b++) a.row[b] = row_for(static_cast<unsigned char>(b));
   return a;
 }
 
@@ -98,10 +147,6 @@ constexpr Automaton kUtf8 = make_automaton();
 // folds into the shift instruction and a step costs one shift.
 inline std::uint64_t step(std::uint64_t state, unsigned char b) {
   return kUtf8.row[b] >> (state & 63);
-}
-
-constexpr bool is_cont(unsigned char c) {
-  return (c & 0xC0) == 0x80;
 }
 
 // Continuation bytes in [p, e), a word at a time: a byte is one when its top
@@ -120,12 +165,6 @@ std::size_t continuation_bytes(const unsigned char *p, const unsigned char *e) {
   return n;
 }
 
-// True when the len bytes at p are well-formed UTF-8 throughout. The text is
-// cut in four at rune boundaries and the quarters run through four automata
-// side by side, so that independent chains of shifts share the processor.
-// (A cut inside an ill-formed run only makes a quarter fail, which sends the
-// whole text to the exact count anyway.)
-
 // Start of the rune holding the byte at q, looking back at most three bytes.
 inline const unsigned char *rune_start(const unsigned char *lo, const unsigned char *q) {
   if (q < lo) q = lo;
@@ -133,6 +172,11 @@ inline const unsigned char *rune_start(const unsigned char *lo, const unsigned c
   return q;
 }
 
+// True when the len bytes at p are well-formed UTF-8 throughout. The text is
+// cut in four at rune boundaries and the quarters run through four automata
+// side by side, so that independent chains of shifts share the processor.
+// (A cut inside an ill-formed run only makes a quarter fail, which sends the
+// whole text to the exact count anyway.)
 [[gnu::always_inline]] inline bool well_formed(const unsigned char *p, std::size_t len) {
   const unsigned char *e = p + len;
   const unsigned char *c1 = rune_start(p, p + len / 4);
@@ -171,18 +215,76 @@ bool well_formed_any(const unsigned char *p, std::size_t len) {
 }
 #endif
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__SSE2__)
+// Where the leads of each length lie, for checks by range.
+constexpr unsigned first_lead(int length) {
+  unsigned b = 0xC0;
+  while (b < 256 && lead_length(static_cast<unsigned char>(b)) < length) b++;
+  return b;
+}
+constexpr unsigned kLead2 = first_lead(2), kLead3 = first_lead(3), kLead4 = first_lead(4);
+constexpr unsigned kLastLead = [] {
+  unsigned b = 0xFF;
+  while (lead_length(static_cast<unsigned char>(b)) < 2) b--;
+  return b;
+}();
+
+// The vector checks rely on this shape: continuation bytes are 80..BF, no
+// byte below C0 starts a sequence of two or more, the leads of two, three and
+// four bytes follow each other without a gap, and each narrow second byte is
+// cut on one side only.
+static_assert([] {
+  for (unsigned b = 0; b < 256; b++) {
+    auto c = static_cast<unsigned char>(b);
+    int want = b < 0x80 ? 1 : b < kLead2 || b > kLastLead ? 0 : b < kLead3 ? 2 : b < kLead4 ? 3 : 4;
+    if (lead_length(c) != want || is_cont(c) != (b >= 0x80 && b <= 0xBF)) return false;
+  }
+  for (int i = 0; i < kNarrowLeads; i++)
+    if (kNarrow.at[i].lo != 0x80 && kNarrow.at[i].hi != 0xBF) return false;
+  return kLead2 >= 0xC0 && kLead3 > kLead2 && kLead4 > kLead3 && kLastLead >= kLead4;
+}());
+
+// Byte comparisons as unsigned: u is a block with 0x80 flipped in every byte,
+// which maps 0x00..0xFF onto -128..127 in order.
+inline __m128i at_least(__m128i u, unsigned t) {
+  return _mm_cmpgt_epi8(u, _mm_set1_epi8(static_cast<char>(t - 0x81)));
+}
+inline __m128i less_than(__m128i u, unsigned t) {
+  return _mm_cmplt_epi8(u, _mm_set1_epi8(static_cast<char>(t - 0x80)));
+}
+inline __m128i equal_to(__m128i v, unsigned t) {
+  return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(t)));
+}
+
+// Bytes of v in lo..hi-1: v - lo, seen as signed with 0x80 flipped, is below
+// the width of the range exactly then.
+inline __m128i in_range(__m128i v, unsigned lo, unsigned hi) {
+  return _mm_cmplt_epi8(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo + 0x80))),
+                        _mm_set1_epi8(static_cast<char>(hi - lo - 0x80)));
+}
+
+// Bytes out of range after narrow lead I (prev1 holds the byte before each).
+template <int I> inline __m128i narrow_error(__m128i prev1, __m128i u) {
+  constexpr SecondRange r = kNarrow.at[I];
+  // A byte outside 80..BF is caught as a missing continuation byte already.
+  if constexpr (r.lo > 0x80)
+    return _mm_and_si128(equal_to(prev1, r.lead), less_than(u, r.lo));
+  else
+    return _mm_and_si128(equal_to(prev1, r.lead), at_least(u, r.hi + 1));
+}
+
+template <int... I> inline __m128i narrow_errors(__m128i prev1, __m128i u, std::integer_sequence<int, I...>) {
+  return (_mm_setzero_si128() | ... | narrow_error<I>(prev1, u));
+}
+
 // Sixteen bytes at a time with SSE2 (always there on x86-64). A byte must be
 // a continuation byte exactly when one of the three before it is a lead
-// whose sequence reaches it; leads that chartorune refuses (C0, C1, F5 and
-// up) and second bytes out of range after E0, ED, F0 and F4 are errors too.
+// whose sequence reaches it; leads that chartorune refuses and second bytes
+// out of range after the narrow leads are errors too.
 // Runes of the n bytes at p (n a multiple of 16, no sequence running past
 // them) when they are well-formed; -1 otherwise.
 long long runes_sse2(const unsigned char *p, std::size_t n) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-  auto above = [&](__m128i u, int c) { return _mm_cmpgt_epi8(u, _mm_set1_epi8(static_cast<char>(c))); };
-  auto below = [&](__m128i u, int c) { return _mm_cmplt_epi8(u, _mm_set1_epi8(static_cast<char>(c))); };
-  auto is = [](__m128i v, int c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c))); };
   __m128i prev = _mm_setzero_si128(); // what comes before the text counts as ASCII
   __m128i err = _mm_setzero_si128();
   __m128i conts = _mm_setzero_si128();
@@ -191,25 +293,23 @@ long long runes_sse2(const unsigned char *p, std::size_t n) {
     __m128i prev1 = _mm_or_si128(_mm_slli_si128(cur, 1), _mm_srli_si128(prev, 15));
     __m128i prev2 = _mm_or_si128(_mm_slli_si128(cur, 2), _mm_srli_si128(prev, 14));
     __m128i prev3 = _mm_or_si128(_mm_slli_si128(cur, 3), _mm_srli_si128(prev, 13));
-    // Unsigned order as signed order: 0x00..0x7F -> -128..-1, 0x80 -> 0.
     __m128i u = _mm_xor_si128(cur, bias);
-    __m128i cont = _mm_cmplt_epi8(cur, _mm_set1_epi8(static_cast<char>(0xC0)));           // 80..BF: -128..-65
-    __m128i expected = _mm_or_si128(above(_mm_xor_si128(prev1, bias), 0x3F),              // after C0..FF
-                                    _mm_or_si128(above(_mm_xor_si128(prev2, bias), 0x5F), // E0..FF
-                                                 above(_mm_xor_si128(prev3, bias), 0x6F))); // F0..FF
+    __m128i cont = _mm_cmplt_epi8(cur, _mm_set1_epi8(static_cast<char>(0xC0))); // 80..BF: -128..-65
+    __m128i expected = _mm_or_si128(at_least(_mm_xor_si128(prev1, bias), kLead2),
+                                    _mm_or_si128(at_least(_mm_xor_si128(prev2, bias), kLead3),
+                                                 at_least(_mm_xor_si128(prev3, bias), kLead4)));
     err = _mm_or_si128(err, _mm_xor_si128(cont, expected));
-    err = _mm_or_si128(err, is(_mm_and_si128(cur, _mm_set1_epi8(static_cast<char>(0xFE))), 0xC0)); // C0, C1
-    err = _mm_or_si128(err, above(u, 0x74));                                                       // F5..FF
-    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xE0), below(u, 0x20)));                       // overlong
-    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xED), above(u, 0x1F))); // surrogate
-    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xF0), below(u, 0x10))); // overlong
-    err = _mm_or_si128(err, _mm_and_si128(is(prev1, 0xF4), above(u, 0x0F))); // past Runemax
+    // Refused leads: C0 up to the first real lead, and past the last one.
+    if constexpr (kLead2 > 0xC0) err = _mm_or_si128(err, in_range(cur, 0xC0, kLead2));
+    if constexpr (kLastLead < 0xFF) err = _mm_or_si128(err, at_least(u, kLastLead + 1));
+    err = _mm_or_si128(err, narrow_errors(prev1, u, std::make_integer_sequence<int, kNarrowLeads>{}));
     conts = _mm_add_epi64(conts, _mm_sad_epu8(_mm_and_si128(cont, _mm_set1_epi8(1)), _mm_setzero_si128()));
     prev = cur;
   }
   if (_mm_movemask_epi8(err) != 0) return -1;
   // No sequence may run past the end.
-  if (n > 0 && (p[n - 1] >= 0xC0 || (n > 1 && p[n - 2] >= 0xE0) || (n > 2 && p[n - 3] >= 0xF0))) return -1;
+  if (n > 0 && (p[n - 1] >= kLead2 || (n > 1 && p[n - 2] >= kLead3) || (n > 2 && p[n - 3] >= kLead4)))
+    return -1;
   auto total = static_cast<std::size_t>(_mm_cvtsi128_si64(conts)) +
                static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(conts, conts)));
   return static_cast<long long>(n - total);

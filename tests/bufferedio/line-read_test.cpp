@@ -75,6 +75,34 @@ TEST_F(LineRead, ALineLongerThanTheBufferIsReportedNotDelivered) {
   EXPECT_EQ(Blinelen(&b), Bsize);
 }
 
+// Bytes pushed back across a full refill lie in front of the buffer: a line
+// that starts there is handed out from there; without a delimiter more than
+// bsize bytes are buffered, and none of them may be dropped.
+TEST_F(LineRead, BytesPushedBackInFrontOfAFullBuffer) {
+  struct Case {
+    const char *tail; // the last bytes before the full refill
+    const char *line; // what Brdline hands out, empty for null
+    int len;          // Blinelen
+  };
+  for (const Case &c : {Case{"\nc", "\n", 1}, Case{"cd", "", Bsize}}) {
+    SCOPED_TRACE(c.tail);
+    ASSERT_EQ(Binit(&b, fd, O_RDONLY), 0);
+    Script s(fd);
+    std::string full(Bsize, 'x');
+    s.deliver(std::string("ab") + c.tail).deliver(full);
+    for (int i = 0; i < 5; i++) ASSERT_GE(Bgetc(&b), 0);
+    for (int i = 0; i < 3; i++) ASSERT_EQ(Bungetc(&b), 1);
+    ASSERT_EQ(b.icount, -(Bsize + 2));
+    EXPECT_EQ(line(), c.line);
+    EXPECT_EQ(Blinelen(&b), c.len);
+    EXPECT_EQ(s.reads(), 2);
+    std::string rest = std::string(c.tail).substr(std::string(c.line).size()) + full;
+    std::string got;
+    for (size_t i = 0; i < rest.size(); i++) got += static_cast<char>(Bgetc(&b));
+    EXPECT_EQ(got, rest);
+  }
+}
+
 TEST_F(LineRead, EndOfInputWithoutADelimiter) {
   Script s(fd);
   s.deliver("abc").eof().eof();

@@ -154,6 +154,11 @@ TEST(Define, StoredFormsByteForByte) {
       {"#define X abc", "X", "\0abc\0\0\0\0"s, "t.c:1: eof in a macro: X\n", ""},
       {"#define X ab\\", "X", "\0ab\\\0\0\0\0"s, "t.c:1: eof in a macro: X\n", ""},
       {"#define X a /* open", "X", "\0a \0"s, "t.c:1: eof in a macro: X\n", ""},
+      {"#define S \"a\\", "S", "\0\"a\\\0\0\0\0"s, "t.c:1: eof in a macro: S\n", ""},
+      // A comment closed right before the newline still ends the body there.
+      {"#define X a /* c */\nnext\n", "X", "\0a \0"s, "", "next\n"},
+      // Each quote closes only its own kind of constant.
+      {"#define Q(q) '\"q' \"'q\" q\n", "Q", "\2'\"#a' \"'#a\" #a\0"s, "", ""},
       {"#define X 1\n#define X 1\n", "X",
        "\0"
        "1\0\0"s,
@@ -293,6 +298,8 @@ TEST(Expand, ArgumentGathering) {
       {kF, "f", "(a/b, c)", "a/b+ c", "", ""},
       {kF, "f", "(1,\n2\n)", "1+ 2 ", "", ""},
       {kF, "f", "((a,b),(c))", "(a,b)+(c)", "", ""},
+      // A backslash in a constant takes even a newline along, unchanged.
+      {kF, "f", "(\"a\\\nb\", 2)", "\"a\\\nb\"+ 2", "", ""},
       {"#define one(x) [x]\n", "one", "( )", "[ ]", "", ""},
       {"#define z() Z\n", "z", "()", "Z", "", ""},
       {"#define v(...) w(__VA_ARGS__)\n", "v", "(a,b)", "w(a,b)", "", ""},
@@ -321,6 +328,7 @@ TEST(Expand, FailuresLeaveAnEmptyResult) {
       {kF, "f", "(1, 2", "", "t.c:2: too much text in macro expansion: f\n", ""},
       {kF, "f", "(1, \"2", "", "t.c:2: too much text in macro expansion: f\n", ""},
       {kF, "f", "(1, /* 2", "", "t.c:2: too much text in macro expansion: f\n", ""},
+      {kF, "f", "(1, // 2", "", "t.c:2: too much text in macro expansion: f\n", ""},
   };
   for (const auto &c : cases) check_expand(c);
 }
@@ -338,6 +346,37 @@ TEST(Expand, ArgumentTextStopsAt1996Bytes) {
   // Quoted text counts byte for byte, and the limit holds inside a constant.
   std::string q(1994, 'q');
   check_expand({one, "one", "(\"" + q + "\")", "", "t.c:2: too much text in macro expansion: one\n", ")"});
+}
+
+// Forms a #define never makes still decode as stored: a reference past the
+// arguments, or any other byte after the escape, is dropped with it, and an
+// escape cut off by the body's end is reported with the text before it kept.
+TEST(Expand, DecodesHandMadeForms) {
+  const struct {
+    std::string form;
+    const char *call;
+    const char *result;
+    const char *err;
+    const char *out;
+  } cases[] = {
+      {"\2[#a]##\0"s, "(x)", "[x]#", "", "#expand H [x]#\n"},
+      {"\2[#b#A#\xe1]\0"s, "(x)", "[]", "", "#expand H []\n"},
+      {"\2ab#a#\0"s, "(x)", "abx", "t.c:1: syntax in macro expansion: H\n", "#expand H abx\n"},
+      {"\0#a##\0"s, "", "#a##", "", "#expand H #a##\n"},
+  };
+  for (const auto &c : cases) {
+    feed(c.call);
+    debug['m'] = 1;
+    std::string form = c.form;
+    Sym *s = slookup("H");
+    s->macro = form.data();
+    char b[kExpandSize];
+    Captured got = capture([&] { macexpand(s, b); });
+    s->macro = nullptr;
+    EXPECT_EQ(std::string(b), c.result) << c.call;
+    EXPECT_EQ(got.err, c.err) << c.call;
+    EXPECT_EQ(got.out, c.out) << c.call;
+  }
 }
 
 TEST(Expand, ResultIsBoundedByTheBuffer) {

@@ -2,6 +2,7 @@
 // the arena, symb, and error positions from the line history.
 #include "cc_test_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +60,36 @@ TEST(Input, FilesAreReadAcrossBufferBoundaries) {
   unlink(path);
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(text, big + "before\n");
+}
+
+// A carriage return before a newline is part of the line end, also when a
+// block of the file ends between the two; any other carriage return stays.
+TEST(Input, CrlfEndsLinesLikeLf) {
+  const struct {
+    int32 at;         // where the first CRLF starts
+    std::string tail; // what follows it
+    std::string want; // the text read from the tail
+  } cases[] = {
+      {kIoSize - 1, "a\r\n", "a\n"},  {kIoSize - 2, "\r\r\n", "\r\n"}, {kIoSize - 1, "\r", "\r"},
+      {kIoSize, "x\ry\r\n", "x\ry\n"}, {10, "\r\r\r\n\r", "\r\r\n\r"},
+  };
+  for (const auto &c : cases) {
+    std::string head(c.at, 'h');
+    std::string text = head + "\r\n" + c.tail;
+    char path[] = "/tmp/cc-crlf-XXXXXX";
+    int f = mkstemp(path);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(write(f, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(f);
+    feed("");
+    newio();
+    pushio();
+    newfile(path, -1);
+    std::string got = rest();
+    unlink(path);
+    EXPECT_EQ(got, head + "\n" + c.want) << c.at << " " << c.tail.size();
+    EXPECT_EQ(lineno, 2 + static_cast<int32>(std::count(c.want.begin(), c.want.end(), '\n'))) << c.at;
+  }
 }
 
 TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {

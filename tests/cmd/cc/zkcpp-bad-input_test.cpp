@@ -119,7 +119,7 @@ TEST_F(ZkcppBadInput, EndsWithAStatusAndLineNumbers) {
       {"recursive-macros", "#define a b\n#define b a\n#define f(x) f(x) g\na b f(1)\n", 0, "a b f(1) g"},
       // Bytes that are no text.
       {"nul-bytes", std::string("int a;\0int b;\n#define N\0X 1\nN\n", 30), 0, "int b;"},
-      {"invalid-utf8", "\xff\xfe int \xc3(;\n#define \x80 2\n\x80\n", 0, "\xff\xfe int \xc3(;\n\n\n2\n"},
+      {"invalid-utf8", "\xff\xfe int \xc3(;\n#define \x80 2\n\x80\n", 0, "\xff\xfe int \xc3(;\n\n2\n"},
   };
   for (const Case &c : cases) run(c);
 }

@@ -2,13 +2,20 @@
 // hostile input, and the bundled example preprocessed, compiled and run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <portlib/version.h>
 
 namespace {
 
@@ -104,7 +111,7 @@ TEST_F(Zkcpp, RescansExpansionsAndStopsRecursion) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(slurp(dir + "/out.i"), "# 1 \"t.c\"\n\n\n\n\n\n"
-                                   "A B f(2)+1 [A] [g(1)] \"A f(1)\" 'A' 0xA1e+A A_B .5A\n"
+                                   "A B f(2)+1 [A] [[1]] \"A f(1)\" 'A' 0xA1e+A A_B .5A\n"
                                    "\n\n y \n");
 }
 
@@ -114,9 +121,11 @@ TEST_F(Zkcpp, CommandLineDefinitionsIncludeListAndTraces) {
   put("inc/a.h", "inc\n");
   Result r = zkcpp("-I inc -D V -DW=two -d m -o out.i src/t.c");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "#define (-D) V 1\n#define (-D) W two\n#expand V 1\n#expand W two\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "#define (-D) V 1\n#define (-D) W two\n#expand V 1\n#expand W two\n");
   EXPECT_EQ(slurp(dir + "/out.i"), "# 1 \"src/t.c\"\n\n"
-                                   "# 1 \"src/a.h\"\nsrc\n\n"
+                                   "# 1 \"src/a.h\"\nsrc\n"
+                                   "# 2 \"src/t.c\"\n\n"
                                    "# 1 \"inc/a.h\"\ninc\n"
                                    "# 3 \"src/t.c\"\n"
                                    "1 two\n");
@@ -131,11 +140,26 @@ TEST_F(Zkcpp, ExitStatuses) {
   r = zkcpp("missing.c");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zkcpp: cannot open missing.c: No such file or directory\n");
-  const char *usage = "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d f] [-o out] file.c\n";
-  for (const char *bad : {"", "ok.c ok.c", "-x ok.c", "-d z ok.c", "ok.c -I"}) {
-    r = zkcpp(bad);
-    EXPECT_EQ(r.status, 2) << bad;
-    EXPECT_EQ(r.err, usage) << bad;
+  const struct {
+    const char *args;
+    const char *first; // the line before the usage
+  } bad[] = {
+      {"", "zkcpp: no input file\n"},
+      {"ok.c ok.c", "zkcpp: more than one input file: ok.c\n"},
+      {"-x ok.c", "zkcpp: unknown option '-x'\n"},
+      {"--verbose ok.c", "zkcpp: unknown option '--verbose'\n"},
+      {"-d z ok.c", "zkcpp: unknown trace '-d z' (m: macros, f: files)\n"},
+      {"ok.c -I", "zkcpp: missing argument to '-I'\n"},
+      {"ok.c -D", "zkcpp: missing argument to '-D'\n"},
+      {"ok.c -o", "zkcpp: missing argument to '-o'\n"},
+      {"ok.c -d", "zkcpp: missing argument to '-d'\n"},
+  };
+  Result help = zkcpp("--help");
+  for (const auto &b : bad) {
+    r = zkcpp(b.args);
+    EXPECT_EQ(r.status, 2) << b.args;
+    EXPECT_EQ(r.out, "") << b.args;
+    EXPECT_EQ(r.err, b.first + help.out) << b.args;
   }
   r = zkcpp("ok.c");
   EXPECT_EQ(r.status, 0);
@@ -168,6 +192,310 @@ TEST_F(Zkcpp, HostileInputEndsCleanly) {
     Result r = zkcpp("-o /dev/null tail.c");
     EXPECT_LE(r.status, 1) << t;
   }
+}
+
+// The output with every run of blanks made one blank, blank lines and line
+// markers dropped, and no blank next to punctuation: what two preprocessors
+// must agree on.
+std::string normalise(const std::string &text) {
+  std::string out, line;
+  auto punct = [](char c) { return c != 0 && !isalnum(static_cast<unsigned char>(c)) && c != '_'; };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    line = text.substr(at, nl - at);
+    at = nl + 1;
+    if (!line.empty() && line[0] == '#' && line.rfind("#pragma", 0) != 0) continue;
+    std::string w;
+    for (size_t i = 0; i < line.size(); i++) {
+      if (line[i] != ' ' && line[i] != '\t') {
+        w += line[i];
+        continue;
+      }
+      while (i + 1 < line.size() && (line[i + 1] == ' ' || line[i + 1] == '\t')) i++;
+      if (!w.empty() && i + 1 < line.size() && !punct(w.back()) && !punct(line[i + 1])) w += ' ';
+    }
+    if (!w.empty()) out += w + "\n";
+  }
+  return out;
+}
+
+const char kNewUser[] = "#define MAX(a, b) ((a) > (b) ? (a) : (b))\n"
+                        "#define SQ(x) ((x)*(x))\n"
+                        "#pragma pack(1)\n"
+                        "struct s { char c; int i; };\n"
+                        "int a = MAX(x, MAX(y, z));\n"
+                        "int b = SQ(SQ(2));\n";
+
+TEST_F(Zkcpp, NestedCallsExpandFully) {
+  const struct {
+    const char *text;
+    const char *want;
+  } cases[] = {
+      {kNewUser, "#pragma pack(1)\nstruct s{char c;int i;};\n"
+                 "int a=((x)>(((y)>(z)?(y):(z)))?(x):(((y)>(z)?(y):(z))));\n"
+                 "int b=((((2)*(2)))*(((2)*(2))));\n"},
+      {"#define f(x) (x+1)\nf(f(1)) f(f(f(0)))\n", "((1+1)+1) (((0+1)+1)+1)\n"},
+      {"#define MIN(a,b) ((a)<(b)?(a):(b))\nMIN(x,\n MIN(y,\n z))\n",
+       "((x)<(((y)<(z)?(y):(z)))?(x):(((y)<(z)?(y):(z))))\n"},
+      // The inner call comes from another macro's expansion.
+      {"#define f(x) [x]\n#define G f(2)\n#define id(x) x\nf(G) f(id(f(1))) id(f)(3)\n", "[[2]] [[1]] [3]\n"},
+      // Recursion through the body still ends.
+      {"#define foo foo + 1\nfoo\n", "foo+1\n"},
+      {"#define f(x) f(x) + g(x)\n#define g(x) f(x)\nf(1) g(2)\n", "f(1)+f(1) f(2)+g(2)\n"},
+      {"#define a b\n#define b a\n#define c(x) d(x)\n#define d(x) c(x)\na b c(1) d(c(2))\n", "a b c(1) d(c(2))\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, 0) << c.text << r.err;
+    EXPECT_EQ(normalise(r.out), normalise(c.want)) << c.text;
+  }
+}
+
+TEST_F(Zkcpp, AgreesWithGccOnMacroHeavyInput) {
+  if (!std::string(ZK_EMULATOR).empty() || shell("command -v gcc").status != 0)
+    GTEST_SKIP() << "needs a native gcc";
+  const char *inputs[] = {
+      kNewUser,
+      "#define f(x) (x+1)\n#define g(x, y) f(x) * f(y)\n#define h(...) g(__VA_ARGS__)\n"
+      "f(f(f(1))) g(f(2), g(3, 4)) h(f(5), h(6, 7))\n"
+      "g(\n f(8),\n 9)\n",
+      "#define foo foo + 1\n#define f(x) f(x) + g(x)\n#define g(x) f(x)\n"
+      "#define a b\n#define b a\n#define m(x) n(x)\n#define n(x) m(x)\n"
+      "foo f(1) g(2) f(g(3)) a b m(4) n(m(5)) m(n(m(6)))\n",
+      "#define EMPTY\n#define ID(x) x\n#define CALL(f, x) f(x)\n#define TWICE(f, x) f(f(x))\n"
+      "#define SQ(x) ((x)*(x))\n#define P SQ\n"
+      "ID(ID(ID(1))) CALL(SQ, 2) TWICE(SQ, 3) P(5) ID(P)(6) EMPTY ID( ) \"SQ(1)\" 'x'\n",
+      "#define LIST(x) x(1) x(2)\n#define PR(n) n,\n#define WRAP(x) { LIST(x) }\nWRAP(PR)\n"
+      "#define REC(x) REC(x) x\nREC(REC(1))\n",
+  };
+  for (const char *in : inputs) {
+    put("t.c", in);
+    Result mine = zkcpp("t.c");
+    Result gcc = shell("gcc -E -P -x c t.c");
+    ASSERT_EQ(gcc.status, 0) << gcc.err;
+    EXPECT_EQ(mine.status, 0) << mine.err;
+    EXPECT_EQ(normalise(mine.out), normalise(gcc.out)) << in;
+  }
+}
+
+TEST_F(Zkcpp, PragmasReachTheCompiler) {
+  put("t.c", std::string(kNewUser).substr(0, std::string(kNewUser).find("int a")) +
+                 "#pragma lib \"libx.a\"\n  #  pragma weird  things /* kept */\n"
+                 "int printf(const char *, ...);\n"
+                                     "int main(void) { printf(\"%d\\n\", (int)sizeof(struct s)); return 0; }\n");
+  Result r = zkcpp("-o t.i t.c");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string out = slurp(dir + "/t.i");
+  EXPECT_NE(out.find("\n\n\n#pragma pack(1)\nstruct s"), std::string::npos) << out; // at its own line
+  EXPECT_NE(out.find("\n#pragma lib \"libx.a\"\n#pragma weird  things /* kept */\nint printf"), std::string::npos)
+      << out;
+  // Pragma lines that the reader's blocks cut, at each place.
+  for (int pad = 8180; pad < 8200; pad++) {
+    put("b.c", "/*" + std::string(pad, ' ') + "*/\n#pragma boundary(1) x\nend\n");
+    Result b = zkcpp("b.c");
+    EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << pad;
+  }
+  Result run = shell("cc -w -o t t.i && ./t");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "5\n");
+}
+
+TEST_F(Zkcpp, CommandLineConventions) {
+  put("t.c", "#define N 1\nN x\n#bogus\n");
+  Result help = zkcpp("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const char *opt : {"-I", "-D", "-o", "-d m", "-d f", "--version", "standard input"})
+    EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+  EXPECT_EQ(help.out.substr(help.out.rfind('\n', help.out.size() - 2) + 1),
+            "The dialect and its limits: docs/zkcpp.md in the zk sources.\n");
+  EXPECT_EQ(zkcpp("-h").out, help.out);
+  Result v = zkcpp("--version");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "zkcpp " ZK_VERSION "\n");
+
+  const std::string want = "# 1 \"t.c\"\n\n1 x\n\n";
+  const struct {
+    const char *cmd;
+    const char *err;
+    const char *file; // where the output went, when not standard output
+  } cases[] = {
+      {"t.c", "t.c:3: unknown #: bogus\n", nullptr},
+      {"-o - t.c", "t.c:3: unknown #: bogus\n", nullptr},
+      {"-o out.i t.c", "t.c:3: unknown #: bogus\n", "out.i"},
+      {"-d m t.c", "#define N 1\nt.c:3: unknown #: bogus\n#expand N 1\n", nullptr},
+      {"-dm -o out.i t.c", "#define N 1\nt.c:3: unknown #: bogus\n#expand N 1\n", "out.i"},
+      {"-d f -o - t.c", "   1: t.c\nt.c:3: unknown #: bogus\n   4: <pop>\n", nullptr},
+  };
+  for (const auto &c : cases) {
+    Result r = zkcpp(c.cmd);
+    EXPECT_EQ(r.status, 1) << c.cmd;
+    std::string err = r.err;
+    // The traces and the report are written as they happen; only their sets matter here.
+    auto sorted = [](std::string t) {
+      std::vector<std::string> lines;
+      for (size_t at = 0, nl; (nl = t.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(t.substr(at, nl - at));
+      std::sort(lines.begin(), lines.end());
+      return lines;
+    };
+    EXPECT_EQ(sorted(err), sorted(c.err)) << c.cmd;
+    EXPECT_EQ(c.file ? slurp(dir + "/" + c.file) : r.out, want) << c.cmd;
+    if (c.file == nullptr) {
+      EXPECT_EQ(access((dir + "/-").c_str(), F_OK), -1) << c.cmd;
+    }
+  }
+
+  Result in = shell("printf '#define N 2\\nN\\n#bogus\\n' | " + std::string(ZK_EMULATOR) + " " ZK_BINARY_DIR
+                    "/cmd/cc/zkcpp -");
+  EXPECT_EQ(in.status, 1);
+  EXPECT_EQ(in.out, "# 1 \"<stdin>\"\n\n2\n\n");
+  EXPECT_EQ(in.err, "<stdin>:3: unknown #: bogus\n");
+}
+
+// Follows the line markers of out: for each line, the file and line it says it is.
+std::vector<std::pair<std::string, int>> positions(const std::string &out) {
+  std::vector<std::pair<std::string, int>> at;
+  std::string file;
+  int line = 0;
+  for (size_t p = 0, nl; (nl = out.find('\n', p)) != std::string::npos; p = nl + 1) {
+    std::string l = out.substr(p, nl - p);
+    if (l.rfind("# ", 0) == 0) {
+      size_t q = l.find('"');
+      line = atoi(l.c_str() + 2);
+      file = l.substr(q + 1, l.rfind('"') - q - 1);
+      continue;
+    }
+    at.emplace_back(file, line++);
+  }
+  return at;
+}
+
+TEST_F(Zkcpp, LineMarkersNeverLie) {
+  // Every line of text names its own file and line; a blank output line
+  // must come from a line that gives no text (a directive, a skipped or an
+  // empty line).
+  put("src/main.c", "#include \"a.h\"\n"
+                    "main_2\n"
+                    "#include \"g.h\"\n"
+                    "#include \"g.h\"\n"
+                    "main_5\n"
+                    "#ifdef NOPE\n"
+                    "skipped\n"
+                    "#endif\n"
+                    "\n"
+                    "main_10\n"
+                    "#include \"skip.h\"\n"
+                    "#line 100 \"other.c\"\n"
+                    "other_100\n"
+                    "\n"
+                    "#line 7\n"
+                    "other_7\n");
+  put("src/a.h", "#include \"b.h\"\n"
+                 "a_2\n");
+  put("src/b.h", "\n"
+                 "b_2\n");
+  put("src/g.h", "#ifndef G\n"
+                 "#define G\n"
+                 "\n"
+                 "g_4\n"
+                 "#endif\n");
+  put("src/skip.h", "#ifdef NOPE\n"
+                    "x\n"
+                    "#endif\n");
+  Result r = zkcpp("src/main.c");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto at = positions(r.out);
+  std::vector<std::string> lines;
+  for (size_t p = 0, nl; (nl = r.out.find('\n', p)) != std::string::npos; p = nl + 1)
+    if (r.out.compare(p, 2, "# ") != 0) lines.push_back(r.out.substr(p, nl - p));
+  ASSERT_EQ(lines.size(), at.size());
+  std::map<std::string, std::string> source = {
+      {"src/main.c", "src/main.c"}, {"other.c", "src/main.c"}, {"src/a.h", "src/a.h"},
+      {"src/b.h", "src/b.h"},       {"src/g.h", "src/g.h"},    {"src/skip.h", "src/skip.h"}};
+  int texts = 0;
+  for (size_t i = 0; i < lines.size(); i++) {
+    const auto &[file, line] = at[i];
+    if (!lines[i].empty()) {
+      std::string stem = file.substr(file.rfind('/') + 1);
+      stem = stem.substr(0, stem.find('.'));
+      EXPECT_EQ(lines[i], stem + "_" + std::to_string(line)) << r.out;
+      texts++;
+      continue;
+    }
+    // A blank line: in its file, that line holds no text of its own.
+    ASSERT_TRUE(source.count(file)) << file << "\n" << r.out;
+    if (file == "other.c") continue; // renumbered: checked through its text lines
+    std::string text = slurp(dir + "/" + source[file]);
+    size_t p = 0;
+    for (int k = 1; k < line && p != std::string::npos; k++) p = text.find('\n', p) + 1;
+    ASSERT_NE(p, std::string::npos) << file << ":" << line << " does not exist\n" << r.out;
+    std::string src = text.substr(p, text.find('\n', p) - p);
+    EXPECT_TRUE(src.empty() || src[0] == '#' || src == "skipped" || src == "x") << file << ":" << line << "\n"
+                                                                                  << r.out;
+  }
+  EXPECT_EQ(texts, 8);
+}
+
+TEST_F(Zkcpp, CrlfReadsLikeLf) {
+  std::string lf = "#define F(a, b) \\\n  (a + b)\n#ifdef F\n#ifndef G\nint x = F(1,\n 2); /* a\ncomment */\n"
+                   "#endif\n#else\nno\n#endif\n#pragma pack(2)\nchar *s = \"q\";\n#include \"h.h\"\nend\n";
+  // Long enough to put line ends across the reader's blocks.
+  for (int i = 0; i < 3000; i++) lf += "#ifdef F\nv" + std::to_string(i) + "\n#endif\n";
+  std::string crlf;
+  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  put("lf/t.c", lf);
+  put("lf/h.h", "h\n");
+  put("crlf/t.c", crlf);
+  put("crlf/h.h", "h\r\n");
+  Result a = zkcpp("lf/t.c"), b = zkcpp("crlf/t.c");
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(b.status, 0) << b.err;
+  std::string want = a.out;
+  for (size_t p; (p = want.find("\"lf/")) != std::string::npos;) want.replace(p, 4, "\"crlf/");
+  EXPECT_EQ(b.out, want);
+
+  put("cr.c", "a\rb \r\r\n\r");
+  Result c = zkcpp("cr.c");
+  EXPECT_EQ(c.out, "# 1 \"cr.c\"\na\rb \r\n\r\n");
+}
+
+TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
+  const struct {
+    const char *name;
+    std::string text;
+    int status;
+    const char *err;
+    const char *out; // start of the output
+  } cases[] = {
+      {"big.c", "#line 2147483647 \"big.c\"\nx\ny\n#bogus\n", 1, "big.c:2147483647: unknown #: bogus\n",
+       "# 1 \"big.c\"\n\n# 2147483647 \"big.c\"\nx\n"},
+      {"noname.c", "#line 0 \"\"\n#line 1\n#bogus\n", 1, "noname.c:1: unknown #: bogus\n", nullptr},
+  };
+  for (const auto &c : cases) {
+    put(c.name, c.text);
+    Result r = zkcpp(c.name);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    if (c.out) {
+      EXPECT_EQ(r.out.substr(0, strlen(c.out)), c.out) << c.name;
+    }
+  }
+
+  std::string boom = "#define a0 x x\n";
+  for (int i = 1; i <= 30; i++)
+    boom += "#define a" + std::to_string(i) + " a" + std::to_string(i - 1) + " a" + std::to_string(i - 1) + "\n";
+  boom += "a30 after\nnext a2\n";
+  put("boom.c", boom);
+  Result r = zkcpp("-o boom.i boom.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "boom.c:32: macro expansion too long: a30\n");
+  std::string out = slurp(dir + "/boom.i");
+  EXPECT_LT(out.size(), 20u << 20);
+  EXPECT_EQ(out.substr(out.size() - 27), "after\nnext x x x x x x x x\n"); // goes on after it
 }
 
 TEST_F(Zkcpp, BundledExampleRuns) {

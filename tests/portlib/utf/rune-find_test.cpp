@@ -2,10 +2,15 @@
 #include <portlib/utf.h>
 
 #include "exact-string.h"
+#include "search-texts.h"
+#include "utf-reference.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -40,6 +45,44 @@ TEST(RuneFind, FindsTheFirstBoundaryWhereTheRuneIsEncoded) {
     long at = got == nullptr ? kMissing : got - s.get();
     EXPECT_EQ(at, c.at) << testing::PrintToString(std::string(c.bytes)) << " c=" << c.c;
   }
+}
+
+// Runes to look for in text t: every rune that decodes somewhere in it, plus
+// ones that never occur as characters or cannot be encoded at all.
+std::vector<Rune> runes_to_find(const std::string &t) {
+  std::vector<Rune> runes = {0,      'a',     0x7F,     0x80,   0xA9,   0xE9,     0x2603,    0x263A,
+                             0xFFFD, 0x1F600, 0x10FFFF, 0xD800, 0xDFFF, 0x110000, 0xFFFFFFFF};
+  auto s = reinterpret_cast<const unsigned char *>(t.c_str());
+  for (std::size_t i = 0; i < t.size(); i++) {
+    Rune r;
+    zk::fuzz::ref_decode(s + i, &r);
+    runes.push_back(r);
+  }
+  std::sort(runes.begin(), runes.end());
+  runes.erase(std::unique(runes.begin(), runes.end()), runes.end());
+  return runes;
+}
+
+void expect_as_the_walk(const std::string &text) {
+  auto s = zk::test::exact_string(text);
+  auto us = reinterpret_cast<const unsigned char *>(s.get());
+  for (Rune c : runes_to_find(text)) {
+    auto want = reinterpret_cast<const char *>(zk::fuzz::ref_utfrune(us, c));
+    ASSERT_EQ(utfrune(s.get(), c), want) << testing::PrintToString(text) << " c=" << c;
+  }
+}
+
+// The answer is the same as decoding character by character, whatever the
+// text holds: runes whose bytes also occur inside or across other
+// characters, a real U+FFFD beside ill-formed bytes, cut sequences.
+TEST(RuneFind, AgreesWithTheCharacterWalk) {
+  for (const std::string &t : zk::test::random_search_texts(3000)) expect_as_the_walk(t);
+}
+
+TEST(RuneFind, AgreesWithTheCharacterWalkOnTheDecoderStressFile) {
+  auto texts = zk::test::stress_file_texts();
+  if (texts.empty()) GTEST_SKIP() << "no " << zk::test::stress_file_path();
+  for (const std::string &t : texts) expect_as_the_walk(t);
 }
 
 } // namespace

@@ -3,10 +3,15 @@
 #include <portlib/utf.h>
 
 #include "exact-string.h"
+#include "search-texts.h"
+#include "utf-reference.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -100,6 +105,48 @@ TEST(SubstringFind, StepsOverWhatWasFoundNotOverTheNeedlesFirstRune) {
     const char *got = utfutf(h.get(), n.get());
     EXPECT_EQ(got == nullptr ? kMissing : got - h.get(), c.at) << c.name;
   }
+}
+
+void expect_as_the_walk(const std::string &text, const std::string &needle) {
+  auto h = zk::test::exact_string(text);
+  auto n = zk::test::exact_string(needle);
+  auto want = zk::fuzz::ref_utfutf(reinterpret_cast<const unsigned char *>(h.get()),
+                                   reinterpret_cast<const unsigned char *>(n.get()));
+  ASSERT_EQ(utfutf(h.get(), n.get()), reinterpret_cast<const char *>(want))
+      << testing::PrintToString(text) << " needle " << testing::PrintToString(needle);
+}
+
+// Needles cut from the text at every byte, so that they also start inside a
+// character or in the middle of an ill-formed run, and needles made of
+// pieces that may not occur at all.
+TEST(SubstringFind, AgreesWithTheCharacterWalk) {
+  std::mt19937 rng(15);
+  const auto &pieces = zk::test::search_pieces();
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  for (const std::string &t : zk::test::random_search_texts(1500)) {
+    for (std::size_t at = 0; at < t.size(); at++)
+      for (std::size_t len = 1; len <= 8 && at + len <= t.size(); len++)
+        expect_as_the_walk(t, t.substr(at, len));
+    std::string made(pieces[pick(rng)]);
+    expect_as_the_walk(t, made);
+    made += pieces[pick(rng)];
+    expect_as_the_walk(t, made);
+  }
+}
+
+TEST(SubstringFind, AgreesWithTheCharacterWalkOnTheDecoderStressFile) {
+  auto texts = zk::test::stress_file_texts();
+  if (texts.empty()) GTEST_SKIP() << "no " << zk::test::stress_file_path();
+  std::string whole = std::move(texts.back());
+  texts.pop_back();
+  for (const std::string &t : texts)
+    for (std::size_t at = 0; at < t.size(); at++)
+      for (std::size_t len = 1; len <= 6 && at + len <= t.size(); len++)
+        expect_as_the_walk(t, t.substr(at, len));
+  // Across the whole file: the needles of a few lines, which may first occur
+  // in an earlier one.
+  for (std::size_t at = 0; at + 8 <= whole.size(); at += 97)
+    for (std::size_t len : {1, 2, 3, 5, 8}) expect_as_the_walk(whole, whole.substr(at, len));
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// Character classes and comment skipping shared by the directive module and
+// the preprocessor program. The comment skippers take the reader to use, so
+// each caller keeps its own (ccgetc, or the inline nextc on a hot path).
+#ifndef ZK_CMD_CC_LEX_H
+#define ZK_CMD_CC_LEX_H
+
+namespace zk::cc {
+
+// C-locale classes over a character read from the input (0 to 255, or
+// negative at end of input).
+constexpr bool is_alpha(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_space(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Names as the directives read them: any byte above 127 counts as a letter.
+constexpr bool starts_name(int c) {
+  return is_alpha(c) || c == '_' || c >= 0x80;
+}
+constexpr bool continues_name(int c) {
+  return starts_name(c) || is_digit(c);
+}
+
+// Names in a macro body, where parameters are looked for: ASCII only.
+constexpr bool starts_body_name(int c) {
+  return is_alpha(c) || c == '_';
+}
+constexpr bool continues_body_name(int c) {
+  return starts_body_name(c) || is_digit(c);
+}
+
+// Skips a line comment whose "//" has been read; returns the newline that
+// ends it (read, not stored anywhere), or the end of input.
+template <typename Get> inline int skip_line_comment(Get get) {
+  int c;
+  do c = get();
+  while (c >= 0 && c != '\n');
+  return c;
+}
+
+// Skips a block comment whose "/*" has been read. Returns '/' once "*/"
+// closed it (a run of '*' before the '/' closes it too), or the end of input.
+// Each newline inside is handed to at_newline: when that returns true the
+// skip stops and returns the newline, for a caller whose comment may not
+// span lines; else the comment goes on.
+template <typename Get, typename AtNewline> inline int skip_block_comment(Get get, AtNewline at_newline) {
+  int c = get();
+  for (;;) {
+    if (c == '*') {
+      c = get();
+      if (c == '/') return c;
+      continue;
+    }
+    if (c < 0) return c;
+    if (c == '\n' && at_newline()) return c;
+    c = get();
+  }
+}
+
+// The two ways a block comment meets a newline: it ends the skip (a
+// directive line, a macro body) or the comment goes on (macro arguments,
+// ordinary text).
+inline constexpr auto kStopAtNewline = [] { return true; };
+inline constexpr auto kSpanLines = [] { return false; };
+
+} // namespace zk::cc
+
+#endif

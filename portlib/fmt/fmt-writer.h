@@ -26,6 +26,11 @@
 #include <cstring>
 #include <type_traits>
 
+// On the lambdas that the common conversions hand to the writer: a body
+// left out of line needs its captures in memory, and building them costs
+// more than a short conversion.
+#define ZK_FMT_INLINE __attribute__((always_inline))
+
 namespace zk::fmt::detail {
 
 // A record's count that has passed what an int holds: it stays there, and
@@ -239,17 +244,42 @@ public:
     }
   }
 
-  // A field of the given runes written by body(), with blanks to the
-  // record's width before it, or after it under '-': the padding of every
-  // verb.
-  template <class Body> [[gnu::always_inline]] bool field(long long runes, Body body) {
-    if (!(f_->flags & FmtWidth)) return body();
-    long long width = f_->width;
+  // A field of the given runes, with blanks to the record's width before
+  // it, or after it under '-': the padding of every verb. In a byte sink
+  // whose window holds the whole field (bytes of text and the blanks) the
+  // room is checked once and store(to) writes the text's bytes at to;
+  // otherwise body() writes the text through the writer.
+  template <class Store, class Body>
+  [[gnu::always_inline]] bool field(long long runes, std::size_t bytes, Store store, Body body) {
+    ulong fl = f_->flags;
+    long long width = (fl & FmtWidth) ? f_->width : 0;
     std::size_t pad = width > runes ? static_cast<std::size_t>(width - runes) : 0;
-    bool left = f_->flags & FmtLeft;
+    bool left = fl & FmtLeft;
+    if constexpr (std::is_same_v<Unit, char> && !std::is_same_v<Store, std::nullptr_t>) {
+      std::size_t free = room();
+      if (free >= bytes && free - bytes >= pad) [[likely]] {
+        char *to = t_;
+        t_ += bytes + pad;
+        if (pad == 0) {
+          store(to);
+        } else if (left) {
+          store(to);
+          std::memset(to + bytes, ' ', pad);
+        } else {
+          std::memset(to, ' ', pad);
+          store(to + pad);
+        }
+        return true;
+      }
+    }
     if (!left && !fill(' ', pad)) return false;
     if (!body()) return false;
     return !left || fill(' ', pad);
+  }
+
+  // The same without a store: body() always writes the text.
+  template <class Body> [[gnu::always_inline]] bool field(long long runes, Body body) {
+    return field(runes, 0, nullptr, body);
   }
 
   Fmt *record() const { return f_; }

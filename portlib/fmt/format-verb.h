@@ -109,10 +109,12 @@ template <class Unit> int echo(Fmt *f, const Unit *from, const Unit *to) {
 // The verbs converted out of line, c C S and %: the verb in f->r.
 int convert_record(Fmt *f);
 
-// Runs the built-in converter of the verb that the record describes. The
-// integer verbs and s, the common ones, are converted here, the float
-// verbs through the record.
-template <class Out> [[gnu::always_inline]] inline int convert(Writer<Out> &w) {
+// Runs the built-in converter of the verb that the record describes, or
+// echoes an unknown conversion (from, just past its '%', to end). The
+// integer verbs and s, the common ones, are converted here, the float verbs
+// through the record.
+template <class Out, class Unit>
+[[gnu::always_inline]] inline int convert(Writer<Out> &w, const Unit *from, const Unit *end) {
   switch (w.record()->r) {
   case 'd':
   case 'i':
@@ -133,8 +135,13 @@ template <class Out> [[gnu::always_inline]] inline int convert(Writer<Out> &w) {
   case 'g':
   case 'G':
     return through_record(w, convert_float);
-  default:
+  case 'c':
+  case 'C':
+  case 'S':
+  case '%':
     return through_record(w, convert_record);
+  default: // unknown, or no verb
+    return through_record(w, [&](Fmt *f) { return echo(f, from, end); });
   }
 }
 
@@ -274,16 +281,16 @@ template <class Out, class Unit> [[gnu::always_inline]] inline const Unit *forma
   Spec s;
   const Unit *end = parse_spec(fmt, &s);
   Converter installed = nullptr;
-  if (installed_verbs.load(std::memory_order_acquire) != 0) installed = find_installed(s.verb);
-  if (!installed && !is_builtin_verb(s.verb)) // unknown, or no verb
-    return through_record(w, [&](Fmt *f) { return echo(f, fmt, end); }) < 0 ? nullptr : end;
-
+  if (installed_verbs.load(std::memory_order_acquire) != 0) [[unlikely]]
+    installed = find_installed(s.verb);
   int rc;
-  if (installed || s.from_list) {
-    rc = through_record(w, [&](Fmt *f) { return convert_general(f, s, installed, ctx); });
-  } else {
+  if (!installed && !s.from_list) [[likely]] {
     describe_verb(w.record(), s);
-    rc = convert(w);
+    rc = convert(w, fmt, end);
+  } else if (installed || is_builtin_verb(s.verb)) {
+    rc = through_record(w, [&](Fmt *f) { return convert_general(f, s, installed, ctx); });
+  } else { // unknown, or no verb: echoed without taking an argument
+    rc = through_record(w, [&](Fmt *f) { return echo(f, fmt, end); });
   }
   return rc < 0 ? nullptr : end;
 }

@@ -9,6 +9,7 @@
 #include "fmt-writer.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace zk::fmt::detail {
 
@@ -48,10 +49,12 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
     break;
   default: {
     int x = va_arg(f->args, int);
-    if (fl & FmtByte)
-      x = is_signed ? static_cast<signed char>(x) : static_cast<unsigned char>(x);
-    else if (fl & FmtShort)
-      x = is_signed ? static_cast<short>(x) : static_cast<unsigned short>(x);
+    if (fl & (FmtByte | FmtShort)) [[unlikely]] {
+      if (fl & FmtByte)
+        x = is_signed ? static_cast<signed char>(x) : static_cast<unsigned char>(x);
+      else
+        x = is_signed ? static_cast<short>(x) : static_cast<unsigned short>(x);
+    }
     if (is_signed)
       take_signed(x);
     else
@@ -65,20 +68,25 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
   char *end = buf + sizeof buf;
   constexpr ulong kPlain = FmtWidth | FmtLeft | FmtZero | FmtShort | FmtLong | FmtVLong | FmtByte;
   if ((fl & ~kPlain) == 0 && (is_signed || verb == 'u' || verb == 'x')) {
-    // Sign, digits and blanks or zeros to the width.
-    char *d = verb == 'x' ? pow2_backwards(v, 4, kLowerDigits, end) : digits_backwards(v, 10, kLowerDigits, end);
+    // Sign, zeros to the width under '0' without '-', digits; blanks to the
+    // width around them. Stored straight into the window when it has room.
+    bool hex = verb == 'x';
+    int ndigits = hex ? hex_count(v) : decimal_count(v);
     long long width = (fl & FmtWidth) ? f->width : 0;
-    auto ndigits = static_cast<std::size_t>(end - d);
-    long long len = static_cast<long long>(ndigits) + neg;
-    if ((fl & (FmtZero | FmtLeft)) == FmtZero && width > len) {
-      // Zeros between the sign and the digits fill the width.
-      auto zeros = static_cast<std::size_t>(width - len);
-      return w.field(width, [&] { return (!neg || w.put('-')) && w.fill('0', zeros) && w.put_ascii(d, ndigits); })
-                 ? kOk
-                 : kFailed;
-    }
-    if (neg) *--d = '-';
-    return w.field(len, [&] { return w.put_ascii(d, static_cast<std::size_t>(len)); }) ? kOk : kFailed;
+    long long len = ndigits + neg;
+    std::size_t zeros =
+        (fl & (FmtZero | FmtLeft)) == FmtZero && width > len ? static_cast<std::size_t>(width - len) : 0;
+    auto bytes = static_cast<std::size_t>(len) + zeros;
+    auto digits = [&](char *e) ZK_FMT_INLINE { return hex ? pow2_backwards(v, 4, kLowerDigits, e) : digits_backwards(v, 10, kLowerDigits, e); };
+    auto store = [&](char *to) ZK_FMT_INLINE {
+      digits(to + bytes);
+      if (zeros != 0) std::memset(to + neg, '0', zeros);
+      if (neg) *to = '-';
+    };
+    auto body = [&]() ZK_FMT_INLINE {
+      return (!neg || w.put('-')) && w.fill('0', zeros) && w.put_ascii(digits(end), static_cast<std::size_t>(ndigits));
+    };
+    return w.field(static_cast<long long>(bytes), bytes, store, body) ? kOk : kFailed;
   }
   return through_record(w, [&](Fmt *f) { return layout_integer(f, v, neg, end); });
 }

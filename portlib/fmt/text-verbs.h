@@ -21,7 +21,11 @@ template <class Unit> [[gnu::always_inline]] inline int string_verb(Writer<Unit>
   // Bytes and runes to show: up to the NUL, or the precision's runes.
   std::size_t bytes;
   long long runes = utf8_prefix(s, (f->flags & FmtPrec) ? f->prec : -1, &bytes);
-  return w.field(runes, [&] { return w.put_utf8(s, bytes); }) ? kOk : kFailed;
+  return w.field(
+             runes, bytes, [&](char *to) ZK_FMT_INLINE { std::memcpy(to, s, bytes); },
+             [&]() ZK_FMT_INLINE { return w.put_utf8(s, bytes); })
+             ? kOk
+             : kFailed;
 }
 
 template <class Unit> [[gnu::always_inline]] inline int convert_string(Writer<Unit> &w) {

@@ -73,15 +73,17 @@ template <class Out> int convert_rest(Fmt *f) {
   }
 }
 
-// The verb's converter, the record's list at its argument.
+// The verb's converter, the record's list at its argument. (A verb that is
+// neither installed nor built in never comes here: nothing to echo.)
 int run_converter(Fmt *f, Converter installed) {
   if (installed) return installed(f) < 0 ? kFailed : kOk;
+  const char *none = nullptr;
   if (f->runes) {
     Writer<Rune> w(f);
-    return convert(w);
+    return convert(w, none, none);
   }
   Writer<char> w(f);
-  return convert(w);
+  return convert(w, none, none);
 }
 
 } // namespace

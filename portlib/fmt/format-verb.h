@@ -161,6 +161,34 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
     s->verb = c0;
     return p + 1;
   }
+  {
+    // The next common shapes, read in one pass: '-' or '0', a short
+    // width, l or ll, then the verb ("%-20s", "%08d", "%lld"). Anything
+    // else is read again from the start below.
+    const Unit *q = p;
+    Rune c = c0;
+    ulong fl = 0;
+    if (c == '-' || c == '0') {
+      fl = c == '-' ? FmtLeft : FmtZero;
+      c = unit_at(++q);
+    }
+    int width = 0;
+    if (c >= '1' && c <= '9') {
+      fl |= FmtWidth;
+      for (int i = 0; i < 6 && is_digit(c); i++, c = unit_at(++q)) width = width * 10 + static_cast<int>(c - '0');
+    }
+    if (c == 'l') {
+      c = unit_at(++q);
+      fl |= c == 'l' ? FmtVLong : FmtLong;
+      if (c == 'l') c = unit_at(++q);
+    }
+    if (c != 0 && c < Runeself && !is_spec_char(c)) {
+      s->flags = fl;
+      s->width = width;
+      s->verb = c;
+      return q + 1;
+    }
+  }
   // "%n$": the argument's position. Digits without a '$' are the width,
   // after the 0 flags they begin with.
   bool width_read = false;

@@ -87,7 +87,7 @@ long long text_runes(const char *s) {
 
 // Without grouping every column is a digit, so zero padding simply fills the
 // width: the common case, laid out without the grouper.
-template <class Unit> int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail) {
+template <class Unit> [[gnu::always_inline]] inline int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail) {
   Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
@@ -98,53 +98,39 @@ template <class Unit> int emit_plain(Writer<Unit> &w, const NumberParts &np, lon
     total = width;
   }
   auto zeros = static_cast<std::size_t>(n - np.ndigits);
-  if constexpr (std::is_same_v<Unit, char>) {
-    // The whole field straight into the window when it has room for it:
-    // one check instead of one per piece.
-    long long pad = width > total ? width - total : 0;
-    std::size_t npoint = np.point ? std::strlen(np.point) : 0;
-    std::size_t bytes =
-        static_cast<std::size_t>(pad + np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
-    if (char *t = w.take(bytes)) {
-      auto copy = [&t](const char *from, std::size_t k) {
-        copy_bytes(t, from, k);
-        t += k;
-      };
-      auto repeat = [&t](char c, std::size_t k) {
-        if (k == 0) return;
-        std::memset(t, c, k);
-        t += k;
-      };
-      if (!left) repeat(' ', static_cast<std::size_t>(pad));
-      copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
-      repeat('0', zeros);
-      copy(np.digits, static_cast<std::size_t>(np.ndigits));
-      copy(np.point ? np.point : "", npoint);
-      copy(np.frac, static_cast<std::size_t>(np.nfrac));
-      repeat('0', static_cast<std::size_t>(np.frac_zeros));
-      copy(np.exp, static_cast<std::size_t>(np.nexp));
-      if (left) repeat(' ', static_cast<std::size_t>(pad));
-      return kOk;
-    }
-  }
-  return w.field(total, [&] {
+  std::size_t npoint = np.point ? std::strlen(np.point) : 0;
+  auto bytes = static_cast<std::size_t>(np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
+  auto store = [&](char *t) ZK_FMT_INLINE {
+    auto copy = [&t](const char *from, std::size_t k) {
+      copy_bytes(t, from, k);
+      t += k;
+    };
+    auto repeat = [&t](char c, std::size_t k) {
+      if (k == 0) return;
+      std::memset(t, c, k);
+      t += k;
+    };
+    copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
+    repeat('0', zeros);
+    copy(np.digits, static_cast<std::size_t>(np.ndigits));
+    copy(np.point ? np.point : "", npoint);
+    copy(np.frac, static_cast<std::size_t>(np.nfrac));
+    repeat('0', static_cast<std::size_t>(np.frac_zeros));
+    copy(np.exp, static_cast<std::size_t>(np.nexp));
+  };
+  auto body = [&]() ZK_FMT_INLINE {
     return w.put_ascii(np.prefix, np.prefix_len) && w.fill('0', zeros) && w.put_ascii(np.digits, np.ndigits) &&
            emit_tail(w, np);
-  }) ? kOk : kFailed;
+  };
+  return w.field(total, bytes, store, body) ? kOk : kFailed;
 }
 
-template <class Unit> int emit(Writer<Unit> &w, const NumberParts &np) {
+// Grouped digits: separators between them, zero padding that never begins
+// with one.
+template <class Unit>
+[[gnu::noinline]] int emit_grouped(Writer<Unit> &w, const NumberParts &np, long long tail, const char *sepstr,
+                                   long long seplen) {
   Fmt *f = w.record();
-  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
-  if (np.point) tail += text_runes(np.point);
-  const char *sepstr = "";
-  long long seplen = 0;
-  if (np.grouping != Grouping::None) {
-    sepstr = f->thousands ? f->thousands : kDefaultThousands;
-    seplen = text_runes(sepstr);
-  }
-  if (seplen == 0) return emit_plain(w, np, tail);
-
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
   long long limit = np.min_digits;
@@ -198,6 +184,21 @@ template <class Unit> int emit(Writer<Unit> &w, const NumberParts &np) {
     return emit_tail(w, np);
   };
   return w.field(blanks + np.prefix_len + span(n) + tail, digits) ? kOk : kFailed;
+}
+
+// A number laid out by np with the record's width and flags.
+template <class Unit> [[gnu::always_inline]] inline int emit(Writer<Unit> &w, const NumberParts &np) {
+  Fmt *f = w.record();
+  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
+  if (np.point) tail += text_runes(np.point);
+  const char *sepstr = "";
+  long long seplen = 0;
+  if (np.grouping != Grouping::None) {
+    sepstr = f->thousands ? f->thousands : kDefaultThousands;
+    seplen = text_runes(sepstr);
+  }
+  if (seplen == 0) return emit_plain(w, np, tail);
+  return emit_grouped(w, np, tail, sepstr, seplen);
 }
 
 } // namespace

@@ -80,6 +80,26 @@ inline void copy_bytes(char *to, const char *from, std::size_t n) {
   }
 }
 
+// memset for the short runs (padding, zeros) of most fields: overlapping
+// fixed-size stores instead of a library call.
+inline void fill_bytes(char *to, char c, std::size_t n) {
+  if (n >= 4 && n <= 16) {
+    std::uint64_t v = 0x0101010101010101u * static_cast<unsigned char>(c);
+    if (n >= 8) {
+      std::memcpy(to, &v, 8);
+      std::memcpy(to + n - 8, &v, 8);
+    } else {
+      auto v4 = static_cast<std::uint32_t>(v);
+      std::memcpy(to, &v4, 4);
+      std::memcpy(to + n - 4, &v4, 4);
+    }
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; i++) to[i] = c;
+  } else {
+    std::memset(to, c, n);
+  }
+}
+
 // Runes of the UTF-8 text at s up to its NUL, or up to max runes when max is
 // not negative; *bytes gets the bytes they take. Reads nothing past the NUL.
 inline long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
@@ -264,9 +284,9 @@ public:
           store(to);
         } else if (left) {
           store(to);
-          std::memset(to + bytes, ' ', pad);
+          fill_bytes(to + bytes, ' ', pad);
         } else {
-          std::memset(to, ' ', pad);
+          fill_bytes(to, ' ', pad);
           store(to + pad);
         }
         return true;

@@ -80,7 +80,7 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
     auto digits = [&](char *e) ZK_FMT_INLINE { return hex ? pow2_backwards(v, 4, kLowerDigits, e) : digits_backwards(v, 10, kLowerDigits, e); };
     auto store = [&](char *to) ZK_FMT_INLINE {
       digits(to + bytes);
-      if (zeros != 0) std::memset(to + neg, '0', zeros);
+      if (zeros != 0) fill_bytes(to + neg, '0', zeros);
       if (neg) *to = '-';
     };
     auto body = [&]() ZK_FMT_INLINE {

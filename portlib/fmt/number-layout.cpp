@@ -107,7 +107,7 @@ template <class Unit> [[gnu::always_inline]] inline int emit_plain(Writer<Unit> 
     };
     auto repeat = [&t](char c, std::size_t k) {
       if (k == 0) return;
-      std::memset(t, c, k);
+      fill_bytes(t, c, k);
       t += k;
     };
     copy(np.prefix, static_cast<std::size_t>(np.prefix_len));

@@ -115,19 +115,20 @@ int convert_record(Fmt *f);
 // through the record.
 template <class Out, class Unit>
 [[gnu::always_inline]] inline int convert(Writer<Out> &w, const Unit *from, const Unit *end) {
-  switch (w.record()->r) {
-  case 'd':
+  Rune verb = w.record()->r;
+  // The commonest verbs by a compare each, before the table jump.
+  if (verb == 'd') return convert_integer(w, true);
+  if (verb == 's') return convert_string(w);
+  if (verb == 'x') return convert_integer(w, false);
+  switch (verb) {
   case 'i':
     return convert_integer(w, true);
   case 'u':
   case 'o':
-  case 'x':
   case 'X':
   case 'b':
   case 'p':
     return convert_integer(w, false);
-  case 's':
-    return convert_string(w);
   case 'e':
   case 'E':
   case 'f':

@@ -177,13 +177,13 @@ struct ArgStart {
 class ArgContext {
 public:
   ArgContext(Fmt *f, const void *format, int isrunes, ArgStart *start = nullptr)
-      : f_(f), start_(start), format_(format), isrunes_(isrunes) {
+      : f_(f), start_(start), format_(format), isrunes_(isrunes), captured_(start != nullptr) {
 #ifndef NDEBUG
     if (start_ == nullptr) va_copy(entry_, f->args);
 #endif
   }
   ~ArgContext() {
-    if (captured_) va_end(base_);
+    if (captured_ && start_ == nullptr) va_end(base_);
 #ifndef NDEBUG
     if (start_ == nullptr) va_end(entry_);
 #endif
@@ -194,7 +194,7 @@ public:
   // Takes f->args as they stand as the list's start; later calls, and calls
   // on a context given its start, do nothing.
   void capture() {
-    if (!captured_ && start_ == nullptr) capture_list();
+    if (!captured_) capture_list();
   }
 
   // Leaves dst (uninitialised on entry, va_end by the caller) at argument n
@@ -214,7 +214,7 @@ private:
   ArgStart *start_;
   const void *format_;
   int isrunes_;
-  bool captured_ = false;
+  bool captured_; // the list's start is known: a front's, or base_
   bool scanned_ = false;
   va_list base_;
 #ifndef NDEBUG

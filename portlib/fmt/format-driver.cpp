@@ -11,7 +11,7 @@ namespace {
 
 // Runs fmt through the record; Unit is the sink's unit. One writer carries
 // the cursor across literal text and conversions.
-template <class Unit> bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
+template <class Unit> [[gnu::always_inline]] inline bool drive(Fmt *f, const char *fmt, ArgContext *ctx) {
   Writer<Unit> w(f);
   const char *p = fmt;
   for (;;) {

@@ -53,7 +53,7 @@ constexpr bool succeeded(int rc) {
 }
 #define ZK_FMT_TRY(expr)                                                                                     \
   do {                                                                                                       \
-    if (!zk::fmt::detail::succeeded(expr)) return zk::fmt::detail::kFailed;                                 \
+    if (!zk::fmt::detail::succeeded(expr)) return zk::fmt::detail::kFailed;                                  \
   } while (0)
 
 // Runs fn(f), a part of the engine that is out of line and writes through
@@ -149,13 +149,13 @@ inline void skip_arg(va_list &ap, ArgType t) {
 
 // One parsed conversion: what follows a '%' up to and including the verb.
 struct Spec {
-  ulong flags = 0;    // Fmt* bits of fmt.h
-  int width = 0;      // literal width (when width_arg < 0)
-  int prec = 0;       // literal precision (when prec_arg < 0)
-  int argpos = 0;     // n of "%n$", 0 for the next argument in order
-  int width_arg = -1; // -1 literal or none, 0 '*', n '*n$'
-  int prec_arg = -1;  // same for the precision
-  Rune verb = 0;      // 0 when the format ended after the '%'
+  ulong flags = 0;        // Fmt* bits of fmt.h
+  int width = 0;          // literal width (when width_arg < 0)
+  int prec = 0;           // literal precision (when prec_arg < 0)
+  int argpos = 0;         // n of "%n$", 0 for the next argument in order
+  int width_arg = -1;     // -1 literal or none, 0 '*', n '*n$'
+  int prec_arg = -1;      // same for the precision
+  Rune verb = 0;          // 0 when the format ended after the '%'
   bool from_list = false; // a '*' or a position: arguments other than the verb's own
 };
 
@@ -304,15 +304,15 @@ Converter find_installed(Rune verb);
 void reset_installed_verbs();
 
 // Built-in verb converters (convert_integer for d i u o x X b p and
-// convert_string for s are inline, in integer-verbs.h and text-verbs.h): each takes its argument from the record's list,
-// writes the verb's output (padding included) through w, and returns kOk
-// or kFailed. The record's r, width, prec and flags describe the verb.
-template <class Unit> int convert_char(Writer<Unit> &w);    // c
-template <class Unit> int convert_rune(Writer<Unit> &w);    // C
-template <class Unit> int convert_runes(Writer<Unit> &w);   // S
-int convert_float(Fmt *f);        // e E f F g G, through the record
-int convert_quoted(Fmt *f);       // q (installed by quotefmtinstall)
-int convert_quoted_runes(Fmt *f); // Q (installed by quotefmtinstall)
+// convert_string for s are inline, in integer-verbs.h and text-verbs.h): each takes its argument from the
+// record's list, writes the verb's output (padding included) through w, and returns kOk or kFailed. The
+// record's r, width, prec and flags describe the verb.
+template <class Unit> int convert_char(Writer<Unit> &w);  // c
+template <class Unit> int convert_rune(Writer<Unit> &w);  // C
+template <class Unit> int convert_runes(Writer<Unit> &w); // S
+int convert_float(Fmt *f);                                // e E f F g G, through the record
+int convert_quoted(Fmt *f);                               // q (installed by quotefmtinstall)
+int convert_quoted_runes(Fmt *f);                         // Q (installed by quotefmtinstall)
 
 // How the digits of a number are grouped under the apostrophe flag.
 enum class Grouping { None, Locale, Fours };

@@ -176,7 +176,8 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
     int width = 0;
     if (c >= '1' && c <= '9') {
       fl |= FmtWidth;
-      for (int i = 0; i < 6 && is_digit(c); i++, c = unit_at(++q)) width = width * 10 + static_cast<int>(c - '0');
+      for (int i = 0; i < 6 && is_digit(c); i++, c = unit_at(++q))
+        width = width * 10 + static_cast<int>(c - '0');
     }
     if (c == 'l') {
       c = unit_at(++q);
@@ -305,7 +306,8 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
 // being the sink's unit and Unit the format's. Every conversion of every
 // driver comes here. Returns the position after the verb, or null on
 // failure.
-template <class Out, class Unit> [[gnu::always_inline]] inline const Unit *format_verb(Writer<Out> &w, const Unit *fmt, ArgContext *ctx) {
+template <class Out, class Unit>
+[[gnu::always_inline]] inline const Unit *format_verb(Writer<Out> &w, const Unit *fmt, ArgContext *ctx) {
   ctx->capture();
   Spec s;
   const Unit *end = parse_spec(fmt, &s);

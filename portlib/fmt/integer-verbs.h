@@ -9,7 +9,6 @@
 #include "fmt-writer.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace zk::fmt::detail {
 
@@ -77,14 +76,17 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
     std::size_t zeros =
         (fl & (FmtZero | FmtLeft)) == FmtZero && width > len ? static_cast<std::size_t>(width - len) : 0;
     auto bytes = static_cast<std::size_t>(len) + zeros;
-    auto digits = [&](char *e) ZK_FMT_INLINE { return hex ? pow2_backwards(v, 4, kLowerDigits, e) : digits_backwards(v, 10, kLowerDigits, e); };
+    auto digits = [&](char *e) ZK_FMT_INLINE {
+      return hex ? pow2_backwards(v, 4, kLowerDigits, e) : digits_backwards(v, 10, kLowerDigits, e);
+    };
     auto store = [&](char *to) ZK_FMT_INLINE {
       digits(to + bytes);
       if (zeros != 0) fill_bytes(to + neg, '0', zeros);
       if (neg) *to = '-';
     };
     auto body = [&]() ZK_FMT_INLINE {
-      return (!neg || w.put('-')) && w.fill('0', zeros) && w.put_ascii(digits(end), static_cast<std::size_t>(ndigits));
+      return (!neg || w.put('-')) && w.fill('0', zeros) &&
+             w.put_ascii(digits(end), static_cast<std::size_t>(ndigits));
     };
     return w.field(static_cast<long long>(bytes), bytes, store, body) ? kOk : kFailed;
   }

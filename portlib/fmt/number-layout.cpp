@@ -87,7 +87,8 @@ long long text_runes(const char *s) {
 
 // Without grouping every column is a digit, so zero padding simply fills the
 // width: the common case, laid out without the grouper.
-template <class Unit> [[gnu::always_inline]] inline int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail) {
+template <class Unit>
+[[gnu::always_inline]] inline int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail) {
   Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
@@ -119,8 +120,8 @@ template <class Unit> [[gnu::always_inline]] inline int emit_plain(Writer<Unit> 
     copy(np.exp, static_cast<std::size_t>(np.nexp));
   };
   auto body = [&]() ZK_FMT_INLINE {
-    return w.put_ascii(np.prefix, np.prefix_len) && w.fill('0', zeros) && w.put_ascii(np.digits, np.ndigits) &&
-           emit_tail(w, np);
+    return w.put_ascii(np.prefix, np.prefix_len) && w.fill('0', zeros) &&
+           w.put_ascii(np.digits, np.ndigits) && emit_tail(w, np);
   };
   return w.field(total, bytes, store, body) ? kOk : kFailed;
 }

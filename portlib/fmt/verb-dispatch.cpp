@@ -166,8 +166,8 @@ extern "C" int fmtinstall(int c, int (*fn)(Fmt *)) {
     if (seen == 0 && installed[i].verb.compare_exchange_strong(seen, verb, std::memory_order_acq_rel)) {
       installed[i].fn.store(fn, std::memory_order_release);
       int n = installed_verbs.load(std::memory_order_relaxed);
-      while (n < i + 1 &&
-             !installed_verbs.compare_exchange_weak(n, i + 1, std::memory_order_release, std::memory_order_relaxed)) {
+      while (n < i + 1 && !installed_verbs.compare_exchange_weak(n, i + 1, std::memory_order_release,
+                                                                 std::memory_order_relaxed)) {
       }
       return 0;
     }

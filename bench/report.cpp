@@ -207,9 +207,8 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
                       : "")
       << (repetitions > 1 ? "" : " (one run: no spreads)") << ".\n\n"
       << "Every case puts our implementation beside its references, measured in the same run. In-process "
-         "cases "
-         "are timed in CPU time; the preprocessors run as child processes and are timed by the CPU time they "
-         "use (user + system), so the figures move less with the machine's load.\n\n"
+         "cases are timed in CPU time; the preprocessors run as child processes and are timed by the CPU "
+         "time they use (user + system), so the figures move less with the machine's load.\n\n"
       << "- Throughput: the median of the repetitions; in brackets its spread, the middle half of the "
          "repetitions (from the lower to the upper quartile).\n"
       << "- Ratio: ours ÷ reference (above 1: ours is faster), the ratio of the two medians; in brackets its "

@@ -125,13 +125,15 @@ cmd_bench() {
   cmake --preset bench >build/bench.configure.log 2>&1 ||
     { cat build/bench.configure.log; return 1; }
   log "build bench"
-  cmake --build --preset bench --target zkbench || return 1
+  cmake --build --preset bench --target zkbench bench_report_test || return 1
+  ctest --test-dir build/bench/bench --output-on-failure || return 1
   log "run the benchmarks (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   mkdir -p docs
   # Repetitions in random order: this machine has slow and fast moments that
-  # would otherwise fall on one side of a comparison.
+  # would otherwise fall on one side of a comparison. The console shows only
+  # their aggregates; the report takes its medians and spreads from each one.
   build/bench/bench/zkbench --benchmark_repetitions="${ZK_BENCH_REPETITIONS:-9}" \
-    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
     --benchmark_min_time=0.1 --report=docs/performance.md
 }
 

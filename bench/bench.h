@@ -47,8 +47,10 @@ void write_directive_file(const std::string &path, int lines);
 // The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
 std::string load_average();
 
-// The report: after the run, writes the median figures of every case;
-// interleaved says the repetitions ran in random order.
+// The report: after the run, writes the median and spread of every case and
+// the verdict on each target, from every repetition in runs; interleaved says
+// the repetitions ran in random order. The run in the report at path before,
+// if any, is kept in it for comparison.
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
                   const std::string &machine_before, int repetitions, bool interleaved);
 

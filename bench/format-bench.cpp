@@ -19,11 +19,13 @@
 namespace zk::bench {
 namespace {
 
-constexpr double kTargetIntBuf = 2.5; // integers and strings into a buffer, against snprintf
-constexpr double kTargetIntFmt = 0.8; // the same against {fmt}
-constexpr double kTargetFloat = 3.0;  // floating point, against snprintf
-constexpr double kTargetMixed = 2.0;  // the mixed line, against snprintf
-constexpr double kTargetHeap = 1.5;   // smprint against asprintf, fprint against dprintf
+constexpr double kTargetIntBuf = 2.5;    // integers and strings into a buffer, against snprintf
+constexpr double kTargetIntFmt = 1.0;    // the same against {fmt}
+constexpr double kTargetFloat = 3.0;     // floating point, against snprintf
+constexpr double kTargetFloatFmt = 1.5;  // the same against {fmt}
+constexpr double kTargetMixed = 2.5;     // the mixed line, against snprintf
+constexpr double kTargetSmprint = 2.0;   // smprint against asprintf
+constexpr double kTargetDescriptor = 1.5; // fprint against dprintf
 
 // Typical doubles, cycled through so that no single value is measured.
 const double kDoubles[8] = {3.14159265358979, 0.1, 12345.678, 6.02214076e23, -42.5, 1.0 / 3, 2.5e-7, 100.0};
@@ -101,7 +103,7 @@ void double_case(const std::string &name, const char *ours, const char *fmtstr) 
       {calls("snprint", 0, [=](char *b, unsigned i) { return snprint(b, 256, opaque(ours), kDoubles[i]); }),
        calls("snprintf", kTargetFloat,
              [=](char *b, unsigned i) { return snprintf(b, 256, opaque(ours), kDoubles[i]); }),
-       calls("{fmt} format_to_n", 0, [=](char *b, unsigned i) {
+       calls("{fmt} format_to_n", kTargetFloatFmt, [=](char *b, unsigned i) {
          auto r = fmt::format_to_n(b, 255, fmt::runtime(opaque(fmtstr)), kDoubles[i]);
          *r.out = 0;
          return static_cast<int>(r.size);
@@ -189,7 +191,7 @@ void register_format_cases() {
                     std::free(s);
                     return s != nullptr;
                   }),
-            calls("asprintf", kTargetHeap, [](char *, unsigned) {
+            calls("asprintf", kTargetSmprint, [](char *, unsigned) {
               char *s = nullptr;
               int n = asprintf(&s, opaque("%d"), opaque(42));
               std::free(s);
@@ -203,7 +205,7 @@ void register_format_cases() {
                     std::free(s);
                     return s != nullptr;
                   }),
-            calls("asprintf", kTargetHeap, [](char *, unsigned i) {
+            calls("asprintf", kTargetSmprint, [](char *, unsigned i) {
               char *s = nullptr;
               int n =
                   asprintf(&s, opaque("x=%d y=%s z=%g\n"), static_cast<int>(i * 977), kWords[i], kDoubles[i]);
@@ -214,7 +216,7 @@ void register_format_cases() {
   static int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
   add_case("Heap strings and descriptors", "fprint to /dev/null \"%d\\n\" 42", "calls",
            {calls("fprint", 0, [](char *, unsigned) { return fprint(devnull, opaque("%d\n"), opaque(42)); }),
-            calls("dprintf", kTargetHeap,
+            calls("dprintf", kTargetDescriptor,
                   [](char *, unsigned) { return dprintf(devnull, opaque("%d\n"), opaque(42)); })});
   add_case("Heap strings and descriptors", "fprint to /dev/null mixed line", "calls",
            {calls("fprint", 0,
@@ -222,7 +224,7 @@ void register_format_cases() {
                     return fprint(devnull, opaque("x=%d y=%s z=%g\n"), static_cast<int>(i * 977), kWords[i],
                                   kDoubles[i]);
                   }),
-            calls("dprintf", kTargetHeap, [](char *, unsigned i) {
+            calls("dprintf", kTargetDescriptor, [](char *, unsigned i) {
               return dprintf(devnull, opaque("x=%d y=%s z=%g\n"), static_cast<int>(i * 977), kWords[i],
                              kDoubles[i]);
             })});

@@ -140,7 +140,11 @@ int __fmtnullflush(Fmt *f);
 
 /* ---- Engine ---- */
 
-/* Formats fmt with f->args into f's sink; units added to nfmt, or -1. */
+/*
+ * Formats fmt with f->args into f's sink; units added to nfmt, or -1. A
+ * record's count stays below INT_MAX: the call that would take it there
+ * fails, and so does every later call on the record.
+ */
 int dofmt(Fmt *f, const char *fmt);
 /* Formats a Rune format string with f->args into f's sink; units added, or -1. */
 int dorfmt(Fmt *f, const Rune *fmt);
@@ -158,7 +162,16 @@ void *__fmtflush(Fmt *f, void *t, int n);
  * Installs a handler for verb c (a rune). The handler finds r, width, prec
  * and flags set, takes its argument from f->args, pads for itself and
  * returns 0, or a negative value on failure. Returns 0, or -1 when c cannot
- * be installed.
+ * be installed (a flag, digit or size character, or the table of 64
+ * installed verbs is full).
+ * The table is process-wide: a verb installed once serves every later call
+ * in every thread, and installing again replaces its handler. fmtinstall
+ * may be called from several threads at once; a call made while another
+ * thread formats takes effect for that thread's later conversions.
+ * Positions: to reach a later positional argument, the engine steps over
+ * an installed verb's argument as a pointer (void *). A handler that takes
+ * an argument of another size (a double, a vlong on 386 and ARM) works in
+ * positional formats only when no position after its own is used.
  */
 int fmtinstall(int c, int (*fn)(Fmt *));
 /*

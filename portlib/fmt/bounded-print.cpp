@@ -27,9 +27,7 @@ extern "C" char *vseprint(char *buf, char *e, const char *fmt, va_list args) {
   if (!has_room(buf, e)) return nullptr;
   Fmt f;
   bounded_sink_init(&f, buf, e);
-  va_copy(f.args, args);
-  dofmt(&f, fmt);
-  va_end(f.args);
+  zk::fmt::detail::dofmt_list(&f, fmt, args);
   return bounded_finish(&f);
 }
 

@@ -21,9 +21,7 @@ extern "C" int vsnprint(char *buf, int size, const char *fmt, va_list args) {
   if (size <= 0) return 0;
   Fmt f;
   bounded_sink_init(&f, buf, buf + size);
-  va_copy(f.args, args);
-  dofmt(&f, fmt);
-  va_end(f.args);
+  zk::fmt::detail::dofmt_list(&f, fmt, args);
   return bounded_finish(&f, buf);
 }
 

@@ -1,5 +1,7 @@
 // Formatting to a descriptor: vfprint through a 256-byte buffer in its own
 // frame, and the fronts fprint and print.
+#include "fmt-engine.h"
+
 #include <portlib/fmt.h>
 
 #include <cstdarg>
@@ -8,9 +10,7 @@ extern "C" int vfprint(int fd, const char *fmt, va_list args) {
   Fmt f;
   char buf[256];
   fmtfdinit(&f, fd, buf, sizeof buf);
-  va_copy(f.args, args);
-  int n = dofmt(&f, fmt);
-  va_end(f.args);
+  int n = zk::fmt::detail::dofmt_list(&f, fmt, args);
   if (n > 0 && __fmtFdFlush(&f) == 0) return -1;
   return n;
 }

@@ -381,7 +381,7 @@ int convert_float(Fmt *f) {
   } else if (style == 'g') {
     // Style and precision from the exponent X of a rounded to P digits.
     int p = prec == 0 ? 1 : prec;
-    if (!convert(a, 'e', p - 1, t, &c)) return -1;
+    if (!convert(a, 'e', p - 1, t, &c)) return kFailed;
     int x = exponent_of(c);
     if (p > x && x >= -4) {
       style = 'f';
@@ -391,9 +391,9 @@ int convert_float(Fmt *f) {
       prec = p - 1;
     }
     strip = !(fl & FmtSharp);
-    if (!convert(a, style, prec, t, &c)) return -1;
+    if (!convert(a, style, prec, t, &c)) return kFailed;
   } else if (!convert(a, style, prec, t, &c)) {
-    return -1;
+    return kFailed;
   }
 
   // Split "ddd.ddde+XX" into its parts.

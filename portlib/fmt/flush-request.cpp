@@ -4,8 +4,9 @@
 
 extern "C" void *__fmtflush(Fmt *f, void *t, int n) {
   std::ptrdiff_t bytes = static_cast<char *>(t) - static_cast<char *>(f->to);
-  zk::fmt::detail::add_count(f, f->runes ? bytes / static_cast<std::ptrdiff_t>(sizeof(Rune)) : bytes);
+  bool counted = zk::fmt::detail::add_count(f, f->runes ? bytes / static_cast<std::ptrdiff_t>(sizeof(Rune)) : bytes);
   f->to = t;
+  if (!counted) return nullptr;
   if (f->flush == nullptr || f->flush(f) == 0) return nullptr;
   if (static_cast<char *>(f->stop) - static_cast<char *>(f->to) < n) return nullptr;
   return f->to;

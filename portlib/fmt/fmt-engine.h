@@ -3,8 +3,11 @@
 #ifndef ZK_PORTLIB_FMT_FMT_ENGINE_H
 #define ZK_PORTLIB_FMT_FMT_ENGINE_H
 
+#include "fmt-writer.h"
+
 #include <portlib/fmt.h>
 
+#include <array>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -38,27 +41,123 @@ inline int needsep(int *ndig, char **grouping) {
   return 1;
 }
 
+// Results of the engine's internal routines. Writer puts answer whether the
+// units fit (bool); everything that formats returns kOk or kFailed, and
+// ZK_FMT_TRY passes a failure on.
+enum : int { kOk = 0, kFailed = -1 };
+constexpr bool succeeded(bool fit) {
+  return fit;
+}
+constexpr bool succeeded(int rc) {
+  return rc >= 0;
+}
+#define ZK_FMT_TRY(expr)                                                                                     \
+  do {                                                                                                       \
+    if (!zk::fmt::detail::succeeded(expr)) return zk::fmt::detail::kFailed;                                  \
+  } while (0)
+
+// Runs fn(f), a part of the engine that is out of line and writes through
+// the record itself: the writer hands its cursor over and takes it back.
+// (Passing the writer instead would keep its cursor out of registers in
+// the drivers' loops.)
+template <class Out, class Fn> [[gnu::always_inline]] inline int through_record(Writer<Out> &w, Fn fn) {
+  ZK_FMT_TRY(w.sync());
+  int rc = fn(w.record());
+  w.reload();
+  return rc;
+}
+
+// What a null s, S, q or Q argument prints.
+inline constexpr char kNil[] = "<nil>";
+
 // Highest argument number of a positional form ("%128$d"); larger ones fail.
 constexpr int kMaxArgPos = 128;
 
-// How a positional argument sits in the variable-argument list.
+// How an argument sits in the variable-argument list.
 enum class ArgType : std::uint8_t { None, Int, Long, VLong, Ptr, Double };
+
+// The type a built-in verb takes from the list under the size flags, None
+// for a verb that is not built in. The one table for fetching an argument
+// and for stepping over positional ones.
+constexpr ArgType builtin_arg_type(Rune verb, ulong flags) {
+  switch (verb) {
+  case 'd':
+  case 'i':
+  case 'u':
+  case 'o':
+  case 'x':
+  case 'X':
+  case 'b':
+    if (flags & FmtVLong) return ArgType::VLong;
+    if (flags & FmtLong) return ArgType::Long;
+    return ArgType::Int;
+  case 'c':
+  case 'C':
+    return ArgType::Int;
+  case 'p':
+  case 's':
+  case 'S':
+    return ArgType::Ptr;
+  case 'e':
+  case 'E':
+  case 'f':
+  case 'F':
+  case 'g':
+  case 'G':
+    return ArgType::Double;
+  default:
+    return ArgType::None;
+  }
+}
+
+// Whether verb is one of the built-in verbs above or '%'.
+constexpr bool is_builtin_verb(Rune verb) {
+  constexpr auto bits = [] {
+    std::uint64_t b[2] = {0, 0};
+    for (Rune c = 1; c < 128; c++)
+      if (c == '%' || builtin_arg_type(c, 0) != ArgType::None) b[c / 64] |= std::uint64_t{1} << (c % 64);
+    return std::array<std::uint64_t, 2>{b[0], b[1]};
+  }();
+  return verb < 128 && (bits[verb / 64] >> (verb % 64) & 1);
+}
+
+// The type of the argument that verb takes: an installed verb's is a
+// pointer (fmt.h), a built-in verb's comes from the table above.
+ArgType verb_arg_type(Rune verb, ulong flags);
+
+// Steps ap over one argument of type t (None is taken as an int).
+inline void skip_arg(va_list &ap, ArgType t) {
+  switch (t) {
+  case ArgType::Long:
+    (void)va_arg(ap, long);
+    break;
+  case ArgType::VLong:
+    (void)va_arg(ap, long long);
+    break;
+  case ArgType::Ptr:
+    (void)va_arg(ap, void *);
+    break;
+  case ArgType::Double:
+    (void)va_arg(ap, double);
+    break;
+  case ArgType::None:
+  case ArgType::Int:
+    (void)va_arg(ap, int);
+    break;
+  }
+}
 
 // One parsed conversion: what follows a '%' up to and including the verb.
 struct Spec {
-  ulong flags = 0;    // Fmt* bits of fmt.h
-  int width = 0;      // literal width (when width_arg < 0)
-  int prec = 0;       // literal precision (when prec_arg < 0)
-  int argpos = 0;     // n of "%n$", 0 for the next argument in order
-  int width_arg = -1; // -1 literal or none, 0 '*', n '*n$'
-  int prec_arg = -1;  // same for the precision
-  Rune verb = 0;      // 0 when the format ended after the '%'
+  ulong flags = 0;        // Fmt* bits of fmt.h
+  int width = 0;          // literal width (when width_arg < 0)
+  int prec = 0;           // literal precision (when prec_arg < 0)
+  int argpos = 0;         // n of "%n$", 0 for the next argument in order
+  int width_arg = -1;     // -1 literal or none, 0 '*', n '*n$'
+  int prec_arg = -1;      // same for the precision
+  Rune verb = 0;          // 0 when the format ended after the '%'
+  bool from_list = false; // a '*' or a position: arguments other than the verb's own
 };
-
-// Parses the conversion at p (just past '%') of a UTF-8 (Unit = char) or
-// Rune format. Returns the position after the verb; at the format's end the
-// verb is 0 and the result points at the terminating zero, never past it.
-template <class Unit> const Unit *parse_spec(const Unit *p, Spec *s);
 
 // A variable-argument list that a front (snprint, smprint, ...) started for
 // the driver alone: it stays at the first argument while the driver runs, so
@@ -68,19 +167,26 @@ struct ArgStart {
 };
 
 // The argument list of one driver call, for positional conversions. The
-// driver (dofmt, dorfmt) creates one on its stack, captures f->args with it
-// just before the first conversion takes an argument (unless a front gave
-// the start of the list), and passes it to dispatch_verb; the whole format
-// is scanned for the types of the positional arguments the first time one is
-// used. Nothing of it outlives the call. (The list is not copied on entry: a
-// copy that close to the caller's va_start reads the list while its stores
-// are still in flight, which costs more than formatting a short number.)
+// driver (dofmt, dorfmt) creates one on its stack; format_verb captures
+// f->args with it before it takes any argument (unless a front gave the
+// start of the list), and the whole format is scanned for the types of the
+// positional arguments the first time one is used. Nothing of it outlives
+// the call. (The list is not copied on entry: a copy that close to the
+// caller's va_start reads the list while its stores are still in flight,
+// which costs more than formatting a short number.)
 class ArgContext {
 public:
   ArgContext(Fmt *f, const void *format, int isrunes, ArgStart *start = nullptr)
-      : f_(f), start_(start), format_(format), isrunes_(isrunes) {}
+      : f_(f), start_(start), format_(format), isrunes_(isrunes), captured_(start != nullptr) {
+#ifndef NDEBUG
+    if (start_ == nullptr) va_copy(entry_, f->args);
+#endif
+  }
   ~ArgContext() {
-    if (captured_) va_end(base_);
+    if (captured_ && start_ == nullptr) va_end(base_);
+#ifndef NDEBUG
+    if (start_ == nullptr) va_end(entry_);
+#endif
   }
   ArgContext(const ArgContext &) = delete;
   ArgContext &operator=(const ArgContext &) = delete;
@@ -88,10 +194,7 @@ public:
   // Takes f->args as they stand as the list's start; later calls, and calls
   // on a context given its start, do nothing.
   void capture() {
-    if (!captured_ && start_ == nullptr) {
-      va_copy(base_, f_->args);
-      captured_ = true;
-    }
+    if (!captured_) capture_list();
   }
 
   // Leaves dst (uninitialised on entry, va_end by the caller) at argument n
@@ -100,16 +203,46 @@ public:
   bool position(va_list &dst, int n);
 
 private:
+  void capture_list();
   void scan();
+  // Debug builds: the list must still be where it was when the context was
+  // made, or an argument was taken before the capture and every positional
+  // argument would be off by it.
+  void check_unread() const;
 
   Fmt *f_;
   ArgStart *start_;
   const void *format_;
   int isrunes_;
-  bool captured_ = false;
+  bool captured_; // the list's start is known: a front's, or base_
   bool scanned_ = false;
   va_list base_;
+#ifndef NDEBUG
+  va_list entry_;
+#endif
   ArgType types_[kMaxArgPos + 1]; // filled by scan(), on the first positional use
+};
+
+// Points f->args at another list for the lifetime of the object, then puts
+// the record's own list back where it stood.
+class ArgsSwap {
+public:
+  ArgsSwap(Fmt *f, va_list with) : f_(f) {
+    va_copy(saved_, f->args);
+    va_end(f->args);
+    va_copy(f->args, with);
+  }
+  ~ArgsSwap() {
+    va_end(f_->args);
+    va_copy(f_->args, saved_);
+    va_end(saved_);
+  }
+  ArgsSwap(const ArgsSwap &) = delete;
+  ArgsSwap &operator=(const ArgsSwap &) = delete;
+
+private:
+  Fmt *f_;
+  va_list saved_;
 };
 
 // A record over the caller's buffer [buf, e) for snprint and seprint: one
@@ -127,8 +260,18 @@ inline void bounded_sink_init(Fmt *f, char *buf, char *e) {
   locale_init(f, nullptr, nullptr, nullptr);
 }
 
-// dofmt, with the start of the argument list given by the front (or null).
+// The driver behind every front: formats fmt with the record's list, which
+// starts at start when the front gave one (or null). Units added, or -1.
 int dofmt_from(Fmt *f, const char *fmt, ArgStart *start);
+
+// The fronts' entry with a list of the caller's: runs the driver on a copy
+// of args in f->args.
+inline int dofmt_list(Fmt *f, const char *fmt, va_list args) {
+  va_copy(f->args, args);
+  int n = dofmt_from(f, fmt, nullptr);
+  va_end(f->args);
+  return n;
+}
 
 } // namespace zk::fmt::detail
 
@@ -149,34 +292,27 @@ int dofmt_from(Fmt *f, const char *fmt, ArgStart *start);
 
 namespace zk::fmt::detail {
 
-// Formats the conversion at fmt (just past '%'); ctx may be null, in which
-// case positional arguments are typed from the rest of the format only.
-// Returns the position after the verb, or null on failure.
-const void *dispatch_verb(Fmt *f, const void *fmt, int isrunes, ArgContext *ctx);
-
-// The type a built-in verb takes from the list under the size flags, or
-// ArgType::Ptr for an installed verb, ArgType::None for none.
-ArgType verb_arg_type(Rune verb, ulong flags);
-
 using Converter = int (*)(Fmt *);
 
-// Verbs installed by fmtinstall so far (slots are never freed), and the
-// handler installed for a verb, or null. A zero count lets the driver skip
-// the lookup for the built-in verbs it formats itself.
+// Verbs installed by fmtinstall so far (slots are never freed, only reset
+// by tests), and the handler installed for a verb, or null. A zero count
+// lets format_verb skip the lookup for the built-in verbs.
 extern std::atomic<int> installed_verbs;
 Converter find_installed(Rune verb);
+// Forgets every installed verb, so that each test starts from the built-in
+// table. Not for use while another thread formats.
+void reset_installed_verbs();
 
-// Built-in verb converters: each takes its argument from f->args, writes the
-// verb's output (padding included) through the record, returns 0 or -1.
-int convert_integer(Fmt *f);      // d i u o x X b p
-int convert_float(Fmt *f);        // e E f F g G
-int convert_char(Fmt *f);         // c
-int convert_rune(Fmt *f);         // C
-int convert_string(Fmt *f);       // s
-int convert_runes(Fmt *f);        // S
-int convert_percent(Fmt *f);      // %
-int convert_quoted(Fmt *f);       // q (installed by quotefmtinstall)
-int convert_quoted_runes(Fmt *f); // Q (installed by quotefmtinstall)
+// Built-in verb converters (convert_integer for d i u o x X b p and
+// convert_string for s are inline, in integer-verbs.h and text-verbs.h): each takes its argument from the
+// record's list, writes the verb's output (padding included) through w, and returns kOk or kFailed. The
+// record's r, width, prec and flags describe the verb.
+template <class Unit> int convert_char(Writer<Unit> &w);  // c
+template <class Unit> int convert_rune(Writer<Unit> &w);  // C
+template <class Unit> int convert_runes(Writer<Unit> &w); // S
+int convert_float(Fmt *f);                                // e E f F g G, through the record
+int convert_quoted(Fmt *f);                               // q (installed by quotefmtinstall)
+int convert_quoted_runes(Fmt *f);                         // Q (installed by quotefmtinstall)
 
 // How the digits of a number are grouped under the apostrophe flag.
 enum class Grouping { None, Locale, Fours };
@@ -203,10 +339,9 @@ struct NumberParts {
 };
 
 // Writes a number laid out by parts with the record's width and flags.
+template <class Unit> int emit_number(Writer<Unit> &w, const NumberParts &parts);
+// The same through the record, for a converter without a writer of its own.
 int emit_number(Fmt *f, const NumberParts &parts);
-
-// Runes in a NUL-terminated UTF-8 text.
-int utf8_runes(const char *s);
 
 } // namespace zk::fmt::detail
 

@@ -13,6 +13,10 @@
 //     nfmt are where the failed flush request left them).
 //   - In a byte sink a UTF-8 sequence is stored whole or not at all, so a sink
 //     that cannot grow (a bounded buffer) never ends in half a character.
+// Its members that the drivers' loops call are inlined, never called out of
+// line: a writer whose address reaches an out-of-line call is kept in memory
+// rather than in registers, and every store through its cursor then waits
+// on a load from the stack (a quarter more time for a short "%s").
 #ifndef ZK_PORTLIB_FMT_FMT_WRITER_H
 #define ZK_PORTLIB_FMT_FMT_WRITER_H
 
@@ -20,17 +24,33 @@
 #include <portlib/utf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
+// On the lambdas that the common conversions hand to the writer: a body
+// left out of line needs its captures in memory, and building them costs
+// more than a short conversion.
+#define ZK_FMT_INLINE __attribute__((always_inline))
+
 namespace zk::fmt::detail {
 
-// Adds k units to the record's count. The count wraps instead of overflowing
-// (only reachable after 2 GiB of output through one record).
-inline void add_count(Fmt *f, std::ptrdiff_t k) {
-  f->nfmt = static_cast<int>(static_cast<unsigned>(f->nfmt) + static_cast<unsigned>(k));
+// A record's count that has passed what an int holds: it stays there, and
+// the formatting call fails instead of returning a wrapped count.
+constexpr int kCountOverflow = INT_MAX;
+
+// Adds k units to the record's count; false, and the count at
+// kCountOverflow, when the sum would reach it.
+inline bool add_count(Fmt *f, std::ptrdiff_t k) {
+  long long n = static_cast<long long>(f->nfmt) + k;
+  if (n >= kCountOverflow) [[unlikely]] { // k >= 0, so an overflowed count stays
+    f->nfmt = kCountOverflow;
+    return false;
+  }
+  f->nfmt = static_cast<int>(n);
+  return true;
 }
 
 // Bytes that the UTF-8 sequence at s takes as chartorune reads it (1 for an
@@ -64,6 +84,26 @@ inline void copy_bytes(char *to, const char *from, std::size_t n) {
   }
 }
 
+// memset for the short runs (padding, zeros) of most fields: overlapping
+// fixed-size stores instead of a library call.
+inline void fill_bytes(char *to, char c, std::size_t n) {
+  if (n >= 4 && n <= 16) {
+    std::uint64_t v = 0x0101010101010101u * static_cast<unsigned char>(c);
+    if (n >= 8) {
+      std::memcpy(to, &v, 8);
+      std::memcpy(to + n - 8, &v, 8);
+    } else {
+      auto v4 = static_cast<std::uint32_t>(v);
+      std::memcpy(to, &v4, 4);
+      std::memcpy(to + n - 4, &v4, 4);
+    }
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; i++) to[i] = c;
+  } else {
+    std::memset(to, c, n);
+  }
+}
+
 // Runes of the UTF-8 text at s up to its NUL, or up to max runes when max is
 // not negative; *bytes gets the bytes they take. Reads nothing past the NUL.
 inline long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
@@ -86,10 +126,12 @@ public:
   Writer(const Writer &) = delete;
   Writer &operator=(const Writer &) = delete;
 
-  // Writer protocol step 4: counts the units since f->to and stores the cursor.
-  void sync() {
-    add_count(f_, t_ - static_cast<Unit *>(f_->to));
+  // Writer protocol step 4: counts the units since f->to and stores the
+  // cursor; false when the count overflowed.
+  bool sync() {
+    bool counted = add_count(f_, t_ - static_cast<Unit *>(f_->to));
     f_->to = t_;
+    return counted;
   }
 
   // Takes the cursor and window from the record again, after something else
@@ -131,7 +173,7 @@ public:
   }
 
   // n copies of an ASCII character, a window at a time.
-  bool fill(char c, std::size_t n) {
+  [[gnu::always_inline]] bool fill(char c, std::size_t n) {
     while (n > 0) {
       if (room() < sizeof(Unit) && !reserve(sizeof(Unit))) return false;
       std::size_t k = std::min(n, room() / sizeof(Unit));
@@ -143,7 +185,7 @@ public:
   }
 
   // n ASCII characters.
-  bool put_ascii(const char *s, std::size_t n) {
+  [[gnu::always_inline]] bool put_ascii(const char *s, std::size_t n) {
     if constexpr (std::is_same_v<Unit, char>) {
       if (room() >= n) [[likely]] {
         copy_bytes(t_, s, n);
@@ -224,6 +266,44 @@ public:
       }
       return true;
     }
+  }
+
+  // A field of the given runes, with blanks to the record's width before
+  // it, or after it under '-': the padding of every verb. In a byte sink
+  // whose window holds the whole field (bytes of text and the blanks) the
+  // room is checked once and store(to) writes the text's bytes at to;
+  // otherwise body() writes the text through the writer.
+  template <class Store, class Body>
+  [[gnu::always_inline]] bool field(long long runes, std::size_t bytes, Store store, Body body) {
+    ulong fl = f_->flags;
+    long long width = (fl & FmtWidth) ? f_->width : 0;
+    std::size_t pad = width > runes ? static_cast<std::size_t>(width - runes) : 0;
+    bool left = fl & FmtLeft;
+    if constexpr (std::is_same_v<Unit, char> && !std::is_same_v<Store, std::nullptr_t>) {
+      std::size_t free = room();
+      if (free >= bytes && free - bytes >= pad) [[likely]] {
+        char *to = t_;
+        t_ += bytes + pad;
+        if (pad == 0) {
+          store(to);
+        } else if (left) {
+          store(to);
+          fill_bytes(to + bytes, ' ', pad);
+        } else {
+          fill_bytes(to, ' ', pad);
+          store(to + pad);
+        }
+        return true;
+      }
+    }
+    if (!left && !fill(' ', pad)) return false;
+    if (!body()) return false;
+    return !left || fill(' ', pad);
+  }
+
+  // The same without a store: body() always writes the text.
+  template <class Body> [[gnu::always_inline]] bool field(long long runes, Body body) {
+    return field(runes, 0, nullptr, body);
   }
 
   Fmt *record() const { return f_; }

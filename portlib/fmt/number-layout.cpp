@@ -79,9 +79,17 @@ template <class Unit> bool emit_tail(Writer<Unit> &w, const NumberParts &np) {
   return w.put_ascii(np.exp, np.nexp);
 }
 
+// Runes of a NUL-terminated UTF-8 text: a decimal point or a separator.
+long long text_runes(const char *s) {
+  std::size_t bytes;
+  return utf8_prefix(s, -1, &bytes);
+}
+
 // Without grouping every column is a digit, so zero padding simply fills the
 // width: the common case, laid out without the grouper.
-template <class Unit> int emit_plain(Fmt *f, const NumberParts &np, long long tail) {
+template <class Unit>
+[[gnu::always_inline]] inline int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail) {
+  Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
   long long n = np.min_digits;
@@ -90,55 +98,40 @@ template <class Unit> int emit_plain(Fmt *f, const NumberParts &np, long long ta
     n += width - total;
     total = width;
   }
-  long long pad = width > total ? width - total : 0;
-  Writer<Unit> w(f);
-  if constexpr (std::is_same_v<Unit, char>) {
-    // The whole field straight into the window when it has room for it.
-    std::size_t npoint = np.point ? std::strlen(np.point) : 0;
-    std::size_t bytes =
-        static_cast<std::size_t>(pad + np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
-    if (char *t = w.take(bytes)) {
-      auto copy = [&t](const char *from, std::size_t k) {
-        copy_bytes(t, from, k);
-        t += k;
-      };
-      auto repeat = [&t](char c, std::size_t k) {
-        if (k == 0) return;
-        std::memset(t, c, k);
-        t += k;
-      };
-      if (!left) repeat(' ', static_cast<std::size_t>(pad));
-      copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
-      repeat('0', static_cast<std::size_t>(n - np.ndigits));
-      copy(np.digits, static_cast<std::size_t>(np.ndigits));
-      copy(np.point ? np.point : "", npoint);
-      copy(np.frac, static_cast<std::size_t>(np.nfrac));
-      repeat('0', static_cast<std::size_t>(np.frac_zeros));
-      copy(np.exp, static_cast<std::size_t>(np.nexp));
-      if (left) repeat(' ', static_cast<std::size_t>(pad));
-      return 0;
-    }
-  }
-  if (!left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
-  if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
-  if (!w.fill('0', static_cast<std::size_t>(n - np.ndigits))) return -1;
-  if (!w.put_ascii(np.digits, np.ndigits)) return -1;
-  if (!emit_tail(w, np)) return -1;
-  if (left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
-  return 0;
+  auto zeros = static_cast<std::size_t>(n - np.ndigits);
+  std::size_t npoint = np.point ? std::strlen(np.point) : 0;
+  auto bytes = static_cast<std::size_t>(np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
+  auto store = [&](char *t) ZK_FMT_INLINE {
+    auto copy = [&t](const char *from, std::size_t k) {
+      copy_bytes(t, from, k);
+      t += k;
+    };
+    auto repeat = [&t](char c, std::size_t k) {
+      if (k == 0) return;
+      fill_bytes(t, c, k);
+      t += k;
+    };
+    copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
+    repeat('0', zeros);
+    copy(np.digits, static_cast<std::size_t>(np.ndigits));
+    copy(np.point ? np.point : "", npoint);
+    copy(np.frac, static_cast<std::size_t>(np.nfrac));
+    repeat('0', static_cast<std::size_t>(np.frac_zeros));
+    copy(np.exp, static_cast<std::size_t>(np.nexp));
+  };
+  auto body = [&]() ZK_FMT_INLINE {
+    return w.put_ascii(np.prefix, np.prefix_len) && w.fill('0', zeros) &&
+           w.put_ascii(np.digits, np.ndigits) && emit_tail(w, np);
+  };
+  return w.field(total, bytes, store, body) ? kOk : kFailed;
 }
 
-template <class Unit> int emit(Fmt *f, const NumberParts &np) {
-  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
-  if (np.point) tail += utf8_runes(np.point);
-  const char *sepstr = "";
-  long long seplen = 0;
-  if (np.grouping != Grouping::None) {
-    sepstr = f->thousands ? f->thousands : kDefaultThousands;
-    seplen = utf8_runes(sepstr);
-  }
-  if (seplen == 0) return emit_plain<Unit>(f, np, tail);
-
+// Grouped digits: separators between them, zero padding that never begins
+// with one.
+template <class Unit>
+[[gnu::noinline]] int emit_grouped(Writer<Unit> &w, const NumberParts &np, long long tail, const char *sepstr,
+                                   long long seplen) {
+  Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
   long long limit = np.min_digits;
@@ -163,52 +156,68 @@ template <class Unit> int emit(Fmt *f, const NumberParts &np) {
     n = lo;
     blanks = avail - span(n);
   }
-  long long total = np.prefix_len + span(n) + tail + blanks;
-  long long pad = width > total ? width - total : 0;
 
-  Writer<Unit> w(f);
-  if (!left && !w.fill(' ', static_cast<std::size_t>(pad + blanks))) return -1;
-  if (!w.put_ascii(np.prefix, np.prefix_len)) return -1;
-  std::size_t nsep = std::strlen(sepstr);
-  char local[256];
-  if (static_cast<unsigned long long>(n + g.count(n) * static_cast<long long>(nsep)) <= sizeof local) {
-    // Most numbers: digits and separators built here and written in one
-    // piece. A separator is always followed by a digit, so even an
-    // ill-formed one decodes as it would on its own.
-    char *t = local;
-    for (long long p = n - 1; p >= 0; p--) {
-      *t++ = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
-      if (p > 0 && g.sep(p)) {
-        std::memcpy(t, sepstr, nsep);
-        t += nsep;
+  auto digits = [&] {
+    if (!w.fill(' ', static_cast<std::size_t>(blanks))) return false;
+    if (!w.put_ascii(np.prefix, np.prefix_len)) return false;
+    std::size_t nsep = std::strlen(sepstr);
+    char local[256];
+    if (static_cast<unsigned long long>(n + g.count(n) * static_cast<long long>(nsep)) <= sizeof local) {
+      // Most numbers: digits and separators built here and written in one
+      // piece. A separator is always followed by a digit, so even an
+      // ill-formed one decodes as it would on its own.
+      char *t = local;
+      for (long long p = n - 1; p >= 0; p--) {
+        *t++ = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
+        if (p > 0 && g.sep(p)) {
+          std::memcpy(t, sepstr, nsep);
+          t += nsep;
+        }
+      }
+      if (!w.put_utf8(local, static_cast<std::size_t>(t - local))) return false;
+    } else {
+      for (long long p = n - 1; p >= 0; p--) {
+        char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
+        if (!w.put(static_cast<Unit>(c))) return false;
+        if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return false;
       }
     }
-    if (!w.put_utf8(local, static_cast<std::size_t>(t - local))) return -1;
-  } else {
-    for (long long p = n - 1; p >= 0; p--) {
-      char c = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
-      if (!w.put(static_cast<Unit>(c))) return -1;
-      if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return -1;
-    }
+    return emit_tail(w, np);
+  };
+  return w.field(blanks + np.prefix_len + span(n) + tail, digits) ? kOk : kFailed;
+}
+
+// A number laid out by np with the record's width and flags.
+template <class Unit> [[gnu::always_inline]] inline int emit(Writer<Unit> &w, const NumberParts &np) {
+  Fmt *f = w.record();
+  long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
+  if (np.point) tail += text_runes(np.point);
+  const char *sepstr = "";
+  long long seplen = 0;
+  if (np.grouping != Grouping::None) {
+    sepstr = f->thousands ? f->thousands : kDefaultThousands;
+    seplen = text_runes(sepstr);
   }
-  if (!emit_tail(w, np)) return -1;
-  if (left && !w.fill(' ', static_cast<std::size_t>(pad))) return -1;
-  return 0;
+  if (seplen == 0) return emit_plain(w, np, tail);
+  return emit_grouped(w, np, tail, sepstr, seplen);
 }
 
 } // namespace
 
-int utf8_runes(const char *s) {
-  int n = 0;
-  while (*s) {
-    s += utf8_sequence_length(s, UTFmax);
-    n++;
-  }
-  return n;
+template <class Unit> int emit_number(Writer<Unit> &w, const NumberParts &parts) {
+  return emit(w, parts);
 }
 
+template int emit_number(Writer<char> &, const NumberParts &);
+template int emit_number(Writer<Rune> &, const NumberParts &);
+
 int emit_number(Fmt *f, const NumberParts &parts) {
-  return f->runes ? emit<Rune>(f, parts) : emit<char>(f, parts);
+  if (f->runes) {
+    Writer<Rune> w(f);
+    return emit(w, parts);
+  }
+  Writer<char> w(f);
+  return emit(w, parts);
 }
 
 } // namespace zk::fmt::detail

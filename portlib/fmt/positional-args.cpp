@@ -2,19 +2,15 @@
 // verb that names it, found by scanning the whole format, so that arguments
 // of different widths can be stepped over to reach the one wanted.
 #include "fmt-engine.h"
+#include "format-verb.h"
 
+#include <cassert>
+#include <cstring>
 #include <type_traits>
 
 namespace zk::fmt::detail {
 
 namespace {
-
-template <class Unit> Rune unit_at(const Unit *p) {
-  if constexpr (std::is_same_v<Unit, char>)
-    return static_cast<unsigned char>(*p);
-  else
-    return *p;
-}
 
 // Records in types the argument type of every positional verb, width and
 // precision of the format. The first type found for an argument is kept.
@@ -53,27 +49,20 @@ bool ArgContext::position(va_list &dst, int n) {
   else
     va_copy(dst, base_);
   // An argument that no verb names is taken as an int.
-  for (int k = 1; k < n; k++) {
-    switch (types_[k]) {
-    case ArgType::Long:
-      (void)va_arg(dst, long);
-      break;
-    case ArgType::VLong:
-      (void)va_arg(dst, long long);
-      break;
-    case ArgType::Ptr:
-      (void)va_arg(dst, void *);
-      break;
-    case ArgType::Double:
-      (void)va_arg(dst, double);
-      break;
-    case ArgType::None:
-    case ArgType::Int:
-      (void)va_arg(dst, int);
-      break;
-    }
-  }
+  for (int k = 1; k < n; k++) skip_arg(dst, types_[k]);
   return true;
+}
+
+void ArgContext::capture_list() {
+  check_unread();
+  va_copy(base_, f_->args);
+  captured_ = true;
+}
+
+void ArgContext::check_unread() const {
+#ifndef NDEBUG
+  assert(std::memcmp(&entry_, &f_->args, sizeof(va_list)) == 0 && "an argument was taken before the list was captured");
+#endif
 }
 
 } // namespace zk::fmt::detail

@@ -66,40 +66,34 @@ template <class Unit, class Source> int quoted(Fmt *f, Source src) {
   long long shown = runes + (quote ? doubled + 2 : 0);
 
   Writer<Unit> w(f);
-  bool left = f->flags & FmtLeft;
-  long long width = (f->flags & FmtWidth) ? f->width : 0;
-  std::size_t pad = width > shown ? static_cast<std::size_t>(width - shown) : 0;
-  if (!left && !w.fill(' ', pad)) return -1;
-  if (quote && !w.put('\'')) return -1;
-  for (long long i = 0; i < runes; i++) {
-    Rune c = src.next(&len);
-    if constexpr (std::is_same_v<Source, Utf8Source>) {
-      if (!w.put_utf8(src.s, len)) return -1;
-    } else {
-      if (!w.put_rune(c)) return -1;
+  return w.field(shown, [&] {
+    if (quote && !w.put('\'')) return false;
+    for (long long i = 0; i < runes; i++) {
+      Rune c = src.next(&len);
+      if constexpr (std::is_same_v<Source, Utf8Source>) {
+        if (!w.put_utf8(src.s, len)) return false;
+      } else {
+        if (!w.put_rune(c)) return false;
+      }
+      if (quote && c == '\'' && !w.put('\'')) return false;
+      src.advance(len);
     }
-    if (quote && c == '\'' && !w.put('\'')) return -1;
-    src.advance(len);
-  }
-  if (quote && !w.put('\'')) return -1;
-  if (left && !w.fill(' ', pad)) return -1;
-  return 0;
+    return !quote || w.put('\'');
+  }) ? kOk : kFailed;
 }
 
 } // namespace
 
 int convert_quoted(Fmt *f) {
   const char *s = va_arg(f->args, const char *);
-  if (s == nullptr) s = "<nil>";
+  if (s == nullptr) s = kNil;
   return f->runes ? quoted<Rune>(f, Utf8Source{s}) : quoted<char>(f, Utf8Source{s});
 }
 
 int convert_quoted_runes(Fmt *f) {
   const Rune *s = va_arg(f->args, const Rune *);
-  if (s == nullptr) {
-    static constexpr Rune kNil[] = {'<', 'n', 'i', 'l', '>', 0};
-    s = kNil;
-  }
+  if (s == nullptr) // the same text as the q verb gives
+    return f->runes ? quoted<Rune>(f, Utf8Source{kNil}) : quoted<char>(f, Utf8Source{kNil});
   return f->runes ? quoted<Rune>(f, RuneSource{s}) : quoted<char>(f, RuneSource{s});
 }
 

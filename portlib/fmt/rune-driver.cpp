@@ -1,31 +1,27 @@
 // dorfmt: the format driver for format strings made of Runes.
 #include "fmt-engine.h"
 #include "fmt-writer.h"
+#include "format-verb.h"
 
 namespace {
 
 using zk::fmt::detail::ArgContext;
-using zk::fmt::detail::dispatch_verb;
+using zk::fmt::detail::format_verb;
 using zk::fmt::detail::Writer;
 
-// Copies literal runs through a writer and hands each verb to the
-// dispatcher; false when the sink cannot make room or a verb fails.
+// Copies literal runs through a writer and hands each verb to format_verb;
+// false when the sink cannot make room or a verb fails.
 template <class Unit> bool drive(Fmt *f, const Rune *fmt, ArgContext *ctx) {
+  Writer<Unit> w(f);
   for (;;) {
-    {
-      Writer<Unit> w(f);
-      for (;;) {
-        Rune c = *fmt;
-        if (c == 0) return true;
-        fmt++;
-        if (c == '%') break;
-        if (!w.put_rune(c)) return false;
-      }
-    } // the record is up to date before the verb writes through it
-    // The verb dispatcher behind __fmtdispatch, given the call's argument
-    // context so that positional verbs see the whole format, as in dofmt.
-    ctx->capture();
-    fmt = static_cast<const Rune *>(dispatch_verb(f, fmt, 1, ctx));
+    Rune c = *fmt;
+    if (c == 0) return w.sync();
+    fmt++;
+    if (c != '%') {
+      if (!w.put_rune(c)) return false;
+      continue;
+    }
+    fmt = format_verb(w, fmt, ctx);
     if (fmt == nullptr) return false;
   }
 }

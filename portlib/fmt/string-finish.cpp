@@ -30,9 +30,7 @@ char *finish(Fmt *f, int n) {
 extern "C" char *vsmprint(const char *fmt, va_list args) {
   Fmt f;
   if (fmtstrinit(&f) < 0) return nullptr;
-  va_copy(f.args, args);
-  int n = dofmt(&f, fmt);
-  va_end(f.args);
+  int n = zk::fmt::detail::dofmt_list(&f, fmt, args);
   return finish(&f, n);
 }
 

@@ -1,6 +1,7 @@
 // dofmt: literal text and verbs through windows of every small size, the
 // count it returns, and failure part way.
 #include "format-capture.h"
+#include "installed-verbs.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,33 @@ TEST(FormatDriver, BareAndPositionalVerbsMix) {
   free(heap);
 }
 
-// Last in this program: the verb stays installed for the rest of the run.
+TEST(FormatDriver, ACountThatWouldPassIntMaxFails) {
+  // The count is not wrapped: the call that would carry it past INT_MAX
+  // fails, whether the units are counted at a flush (the string sink's
+  // first block holds 31 bytes) or at the end, and so does every later one.
+  struct Case {
+    const char *name;
+    int start;
+    std::string text;
+    int rc, nfmt;
+  } const cases[] = {
+      {"fits", INT_MAX - 3, "ab", 0, INT_MAX - 1},
+      {"at the end", INT_MAX - 3, "abc", -1, INT_MAX},
+      {"at a flush", INT_MAX - 20, std::string(50, 'x'), -1, INT_MAX},
+  };
+  for (const Case &c : cases) {
+    Fmt f;
+    ASSERT_EQ(fmtstrinit(&f), 0);
+    f.nfmt = c.start;
+    EXPECT_EQ(fmtprint(&f, "%s", c.text.c_str()), c.rc) << c.name;
+    EXPECT_EQ(f.nfmt, c.nfmt) << c.name;
+    if (c.rc < 0) {
+      EXPECT_EQ(fmtprint(&f, ""), -1) << c.name;
+    }
+    std::free(f.start);
+  }
+}
+
 int star_verb(Fmt *f) {
   (void)va_arg(f->args, unsigned);
   return fmtprint(f, "*");

@@ -2,6 +2,8 @@
 // and argument list kept.
 #include <portlib/fmt.h>
 
+#include "installed-verbs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,7 +32,7 @@ int nested_verb(Fmt *f) {
 
 class NestedPrint : public testing::Test {
 protected:
-  static void SetUpTestSuite() { ASSERT_EQ(fmtinstall('Z', nested_verb), 0); }
+  void SetUp() override { ASSERT_EQ(fmtinstall('Z', nested_verb), 0); }
 };
 
 TEST_F(NestedPrint, WritesIntoTheSameSinkAndRestoresTheVerbState) {

@@ -1,6 +1,7 @@
 // The quoted-string verbs q and Q: words stay bare; empty text and text with
 // blanks or quotes is put in single quotes with inner single quotes doubled.
 #include "format-capture.h"
+#include "installed-verbs.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include <portlib/fmt.h>
 
 #include "recording-sink.h"
+#include "installed-verbs.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include <portlib/fmt.h>
 
 #include "alloc-wrap.h"
+#include "installed-verbs.h"
 
 #include <gtest/gtest.h>
 

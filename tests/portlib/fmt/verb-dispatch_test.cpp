@@ -1,11 +1,15 @@
 // Verb dispatch: positional arguments of mixed widths, widths and precisions
 // from arguments, installed verbs, unknown verbs and Rune format strings.
 #include "format-capture.h"
+#include "installed-verbs.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -91,6 +95,51 @@ TEST(VerbDispatch, InstalledVerbs) {
   for (int c : {0, -1, 0x110000, int{'-'}, int{'0'}, int{'7'}, int{'.'}, int{'*'}, int{'l'}, int{'$'}})
     EXPECT_EQ(fmtinstall(c, bracket_verb), -1) << c;
   EXPECT_EQ(fmtinstall('k', nullptr), -1);
+}
+
+// "%" and the verb's UTF-8 bytes.
+std::string verb_format(Rune verb) {
+  char buf[UTFmax + 2] = "%";
+  buf[1 + runetochar(buf + 1, &verb)] = 0;
+  return buf;
+}
+
+TEST(VerbDispatch, InstallingFromTwoThreadsAtOnceKeepsEveryVerb) {
+  // Each round both threads install their own verbs and then a common set,
+  // at the same moment; then every verb must be found, each common one in
+  // one slot only, so that the table still has room for the rest.
+  constexpr int kOwn = 16, kCommon = 16, kRest = 64 - 2 * kOwn - kCommon;
+  for (int round = 0; round < 20; round++) {
+    zk::fmt::detail::reset_installed_verbs();
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    auto install = [&](Rune own) {
+      ready++;
+      while (ready.load() < 2) {
+      }
+      for (Rune i = 0; i < kOwn; i++) failures += fmtinstall(static_cast<int>(own + i), bracket_verb) != 0;
+      for (Rune i = 0; i < kCommon; i++) failures += fmtinstall(static_cast<int>(0x5000 + i), bracket_verb) != 0;
+    };
+    std::thread a(install, 0x4E00), b(install, 0x4F00);
+    a.join();
+    b.join();
+    ASSERT_EQ(failures.load(), 0) << "round " << round;
+    for (Rune i = 0; i < kRest; i++) ASSERT_EQ(fmtinstall(static_cast<int>(0x5100 + i), bracket_verb), 0) << round;
+    EXPECT_EQ(fmtinstall(0x5200, bracket_verb), -1) << "the table should be full";
+    std::vector<Rune> all;
+    for (Rune first : {0x4E00, 0x4F00})
+      for (Rune i = 0; i < kOwn; i++) all.push_back(first + i);
+    for (Rune i = 0; i < kCommon; i++) all.push_back(0x5000 + i);
+    for (Rune verb : all) ASSERT_EQ(sfmt(verb_format(verb).c_str(), 3), "[3]") << std::hex << verb;
+  }
+}
+
+TEST(VerbDispatch, AResetTableHasOnlyTheBuiltInVerbs) {
+  ASSERT_EQ(fmtinstall('k', bracket_verb), 0);
+  ASSERT_EQ(fmtinstall('x', bracket_verb), 0);
+  EXPECT_EQ(sfmt("%k %x", 1, 10), "[1] [10]");
+  zk::fmt::detail::reset_installed_verbs();
+  EXPECT_EQ(sfmt("%k %x", 10), "%k a");
 }
 
 TEST(VerbDispatch, PositionalArgumentsOutOfRangeFail) {

@@ -105,6 +105,21 @@ template <class T> inline char *pow2_backwards(T v, unsigned shift, const char *
   return d;
 }
 
+// Exactly nine decimal digits of v < 10^9, zeros in front, backwards ending
+// at end: the lower parts of a 64-bit number, which keep their zeros.
+inline char *nine_digits_backwards(std::uint32_t v, char *end) {
+  char *d = end;
+  for (int i = 0; i < 2; i++) {
+    std::uint32_t r = v % 10000;
+    v /= 10000;
+    d -= 4;
+    std::memcpy(d, kDigitPairs + 2 * (r / 100), 2);
+    std::memcpy(d + 2, kDigitPairs + 2 * (r % 100), 2);
+  }
+  *--d = static_cast<char>('0' + v);
+  return d;
+}
+
 // The digits of v in base (2, 8, 10 or 16) backwards, ending at end. A 64-bit
 // decimal is cut into parts of nine digits that are converted in 32 bits,
 // which on 386 and ARM keeps 64-bit division (a library call) to one per part.
@@ -112,12 +127,8 @@ inline char *digits_backwards(uvlong v, unsigned base, const char *digitset, cha
   if (base == 10) {
     char *d = end;
     while (v > 0xFFFFFFFFu) {
-      auto low = static_cast<std::uint32_t>(v % 1000000000u);
+      d = nine_digits_backwards(static_cast<std::uint32_t>(v % 1000000000u), d);
       v /= 1000000000u;
-      char *part = d - 9;
-      char *first = decimal_backwards(low, d);
-      std::memset(part, '0', static_cast<std::size_t>(first - part));
-      d = part;
     }
     return decimal_backwards(static_cast<std::uint32_t>(v), d);
   }

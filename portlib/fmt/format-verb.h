@@ -319,7 +319,7 @@ template <class Out, class Unit>
     describe_verb(w.record(), s);
     rc = convert(w, fmt, end);
   } else if (installed || is_builtin_verb(s.verb)) {
-    rc = through_record(w, [&](Fmt *f) { return convert_general(f, s, installed, ctx); });
+    rc = through_record(w, [s, installed, ctx](Fmt *f) { return convert_general(f, s, installed, ctx); });
   } else { // unknown, or no verb: echoed without taking an argument
     rc = through_record(w, [&](Fmt *f) { return echo(f, fmt, end); });
   }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -21,6 +22,19 @@ TEST(IntegerVerbs, SizesPrefixesAndPointers) {
   EXPECT_EQ(sfmt("%b %#b %#B|%.0b|%08b", 5, 5, 0, 3), "101 0b101 %#B||00000011");
   EXPECT_EQ(sfmt("%p %p %8p", reinterpret_cast<void *>(0x1234), nullptr, reinterpret_cast<void *>(0xff)),
             "0x1234 0x0     0xff");
+}
+
+// 64-bit numbers are converted in parts of nine digits: every part below
+// the first keeps its leading zeros, also when it is all zeros.
+TEST(IntegerVerbs, SixtyFourBitNumbersKeepZerosInsideTheirParts) {
+  const unsigned long long values[] = {4294967296ULL,          5000000000ULL,         1000000000000000000ULL,
+                                       10000000000000000001ULL, 999999999000000001ULL, 18000000000000000009ULL,
+                                       4294967296000000007ULL};
+  for (unsigned long long v : values) {
+    char want[64];
+    std::snprintf(want, sizeof want, "%llu %lld", v, -static_cast<long long>(v >> 1));
+    EXPECT_EQ(sfmt("%llu %lld", v, -static_cast<long long>(v >> 1)), want) << v;
+  }
 }
 
 struct GroupCase {

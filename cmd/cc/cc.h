@@ -15,10 +15,13 @@ typedef struct Io Io;
 typedef struct Mactab Mactab;
 
 // A symbol: its name and, while it is a defined macro, its stored form.
+// The table keeps the name's hash and length beside it, so that a probe
+// looks at the bytes of a name only when both agree.
 struct Sym {
   char *name;
   char *macro;
-  Sym *link; // next symbol in the same hash bucket
+  uint32_t hash;
+  int32 len;
 };
 
 // One line-history entry: a file entered (offset 0), left (name null),
@@ -140,6 +143,10 @@ void macprag(void);
 void linehist(char *f, int offset);
 
 } // extern "C"
+
+// lookup() for a name of len bytes in symb (symb[len] is its NUL), when the
+// reader has counted them already.
+Sym *lookup_symb(int32 len);
 
 // The fast read: the next byte of the current buffer, refilled by filbuf.
 // It does not look at a pushed-back character and counts no lines.

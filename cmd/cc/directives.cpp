@@ -527,7 +527,7 @@ Sym *getsym(void) {
   unget(c);
   symb[n] = 0;
   if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
-  return lookup();
+  return lookup_symb(n);
 }
 
 int getcom(void) {

@@ -542,7 +542,7 @@ void name(int c) {
     }
   }
   symb[k] = 0;
-  Sym *s = lookup();
+  Sym *s = lookup_symb(k);
   if (s->macro != nullptr) {
     const Hide *h = lv != nullptr ? hide_at(lv, at) : nullptr;
     if (!hidden(h, s)) {

@@ -90,8 +90,9 @@ const Hide *hide_add(const Hide *h, Sym *s) {
 struct Level {
   Sym *sym;
   int depth;
-  const Hide *body; // the call's set plus sym
-  const Hide *args; // the call's set
+  const Hide *call; // the set of the call's name
+  const Hide *body; // call plus sym, made when first asked for: most bodies hold no macro name
+  const Hide *args; // the set of the text the arguments came from
   const char *text; // the expansion
   int32 *spans;     // [start, end) of each argument's text in the expansion
   int32 nspans;
@@ -115,46 +116,13 @@ Level *level_at(int depth) {
 
 using zk::cc::continues_name;
 using zk::cc::is_digit;
+using zk::cc::kBytes;
+using zk::cc::kNameByte;
+using zk::cc::kNumberByte;
+using zk::cc::kPlainByte;
 using zk::cc::starts_name;
-
-// Bytes that the scanner's fast paths take straight from the input buffer:
-// those that go on a name, those that go on a number (but a sign), and those
-// that scan passes on as they are once a line has begun (no newline, quote,
-// comment, number or name starts there).
-enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4 };
-constexpr struct ByteClasses {
-  uint8_t of[256] = {};
-  constexpr ByteClasses() {
-    for (int c = 0; c < 256; c++) {
-      if (continues_name(c)) of[c] |= kNameByte;
-      if ((continues_name(c) && c < 0x80) || c == '.') of[c] |= kNumberByte;
-      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.') of[c] |= kPlainByte;
-    }
-  }
-  bool has(char c, uint8_t k) const {
-    return of[static_cast<unsigned char>(c)] & k;
-  }
-} kBytes;
-
-// Takes from the current buffer, with nothing pushed back, the bytes of
-// class k that come next, handing each to f; stops where the buffer does.
-template <typename F> void take_run(uint8_t k, F f) {
-  if (peekc != kNoPeek) return;
-  const char *p = fi.p;
-  int n = fi.c;
-  while (n > 0 && kBytes.has(*p, k)) {
-    f(*p++);
-    n--;
-  }
-  fi.c = n;
-  fi.p = const_cast<char *>(p);
-}
-
-// After a run: the byte that ended it is still in the buffer, unread, so
-// the scanner can leave it there instead of reading it and pushing it back.
-bool unread_in_buffer() {
-  return peekc == kNoPeek && fi.c > 0;
-}
+using zk::cc::take_run;
+using zk::cc::unread_in_buffer;
 
 // Grows *p (of *max elements of size sz) to hold at least n.
 void grow(void *p, int32 *max, int32 n, size_t sz) {
@@ -212,6 +180,11 @@ struct Out {
     } else {
       bol = false;
     }
+  }
+  // The run of bytes of class k (never a newline) that comes next in the
+  // input buffer, copied while the window has room.
+  void put_run(uint8_t k) {
+    if (take_run(k, [this](char b) { buf[n++] = b; }, static_cast<int32>(sizeof buf) - n) > 0) bol = false;
   }
   void puts(const char *s) {
     while (*s) put(*s++);
@@ -290,10 +263,11 @@ Level *level_of(const Io *io) {
 }
 
 // The hide set in force at the byte at of lv's expansion.
-const Hide *hide_at(const Level *lv, const char *at) {
+const Hide *hide_at(Level *lv, const char *at) {
   int32 off = static_cast<int32>(at - lv->text);
   for (int32 i = 0; i < lv->nspans; i++)
     if (off >= lv->spans[2 * i] && off < lv->spans[2 * i + 1]) return lv->args;
+  if (lv->body == nullptr) lv->body = hide_add(lv->call, lv->sym);
   return lv->body;
 }
 
@@ -459,7 +433,8 @@ void expand(Sym *s, const Hide *h) {
   std::swap(*lv, spare); // the spans move in; spare keeps the old buffer for the next expansion
   lv->sym = s;
   lv->depth = depth;
-  lv->body = hide_add(h, s);
+  lv->call = h;
+  lv->body = nullptr;
   lv->args = args;
   lv->text = b;
   pushio();
@@ -652,7 +627,7 @@ void scan() {
       name(c);
     } else {
       out.put(c);
-      take_run(kPlainByte, [](int b) { out.put(b); });
+      out.put_run(kPlainByte);
     }
   }
   if (!out.bol) out.put('\n');

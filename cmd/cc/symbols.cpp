@@ -92,14 +92,30 @@ uint32_t hash_name(const char *s, size_t n) {
   return static_cast<uint32_t>(mix(h) >> 32);
 }
 
+// Whether the n bytes at a and at b agree: a name of 4 to 16 bytes in two
+// overlapping words from each side.
+bool same_name(const char *a, const char *b, size_t n) {
+  if (n >= 8 && n <= 16) return ((load64(a) ^ load64(b)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
+  if (n >= 4 && n < 8) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
+  return memcmp(a, b, n) == 0;
+}
+
 // The slot of the symbol with hash h and name s[0, n), or the empty slot
 // where it goes.
 Slot *find_slot(uint32_t h, const char *s, int32 n) {
   for (uint32_t i = h & (tsize - 1);; i = (i + 1) & (tsize - 1)) {
     Slot *e = &table[i];
     if (e->sym == nullptr) return e;
-    if (e->hash == h && e->sym->len == n && memcmp(e->sym->name, s, n) == 0) return e;
+    if (e->hash == h && e->sym->len == n && same_name(e->sym->name, s, static_cast<size_t>(n))) return e;
   }
+}
+
+// The first empty slot from h on in a table of size slots, for a name known
+// to be absent.
+Slot *free_slot(Slot *t, uint32_t size, uint32_t h) {
+  uint32_t j = h & (size - 1);
+  while (t[j].sym != nullptr) j = (j + 1) & (size - 1);
+  return &t[j];
 }
 
 void grow_table() {
@@ -108,10 +124,7 @@ void grow_table() {
   auto *t = static_cast<Slot *>(calloc(n, sizeof(Slot)));
   if (t == nullptr) out_of_memory();
   for (uint32_t i = 0; i < tsize; i++) {
-    if (table[i].sym == nullptr) continue;
-    uint32_t j = table[i].hash & (n - 1);
-    while (t[j].sym != nullptr) j = (j + 1) & (n - 1);
-    t[j] = table[i];
+    if (table[i].sym != nullptr) *free_slot(t, n, table[i].hash) = table[i];
   }
   if (table != table_static) free(table);
   table = t;
@@ -178,13 +191,13 @@ extern "C" void ensuresymb(int32 n) {
   nsymb = size;
 }
 
-Sym *lookup_symb(int32 len) {
-  uint32_t h = hash_name(symb, static_cast<size_t>(len));
-  Slot *e = find_slot(h, symb, len);
-  if (e->sym != nullptr) return e->sym;
+namespace {
+
+// Enters the name symb[0, len) with hash h at the empty slot e.
+[[gnu::noinline]] Sym *enter(uint32_t h, int32 len, Slot *e) {
   if (2 * (nsyms + 1) > tsize) {
     grow_table();
-    e = find_slot(h, symb, len);
+    e = free_slot(table, tsize, h);
   }
   // One block: the name follows its symbol, on the same cache line as a rule.
   auto *s = static_cast<Sym *>(alloc(static_cast<int32>(sizeof(Sym)) + len + 1));
@@ -196,6 +209,14 @@ Sym *lookup_symb(int32 len) {
   e->sym = s;
   nsyms++;
   return s;
+}
+
+} // namespace
+
+Sym *lookup_symb(int32 len) {
+  uint32_t h = hash_name(symb, static_cast<size_t>(len));
+  Slot *e = find_slot(h, symb, len);
+  return e->sym != nullptr ? e->sym : enter(h, len, e);
 }
 
 extern "C" Sym *lookup(void) {

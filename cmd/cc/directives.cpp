@@ -353,7 +353,7 @@ private:
         r = other(c);
         // The plain text behind it in one run, short of the limit that put checks.
         if (r == Expand::kGoOn)
-          take_run(kArgByte, [this](char b) { *cp_++ = b; }, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
+          cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
       }
       if (r != Expand::kGoOn) return r;
     }
@@ -554,8 +554,11 @@ Sym *getsym(void) {
   };
   for (;;) {
     keep(c);
-    take_run(kNameByte, keep);
-    if (unread_in_buffer()) break;
+    int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
+    n += got;
+    total += got;
+    // A name that fills symb goes on byte by byte, its bytes counted, not kept.
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
     c = nextc();
     if (!continues_name(c)) {
       unget(c);

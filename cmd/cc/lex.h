@@ -61,15 +61,15 @@ inline constexpr struct ByteClasses {
   }
 } kBytes;
 
-// Takes from the current buffer, with nothing pushed back, at most max of
-// the bytes of class k that come next, handing each to f; stops where the
-// buffer does. Returns how many it took.
-template <typename F> inline int32 take_run(uint8_t k, F f, int32 max = INT32_MAX) {
+// Copies to `to`, from the current buffer with nothing pushed back, at most
+// max of the bytes of class k that come next; stops where the buffer does.
+// Returns how many it took.
+inline int32 copy_run(uint8_t k, char *to, int32 max) {
   if (peekc != kNoPeek) return 0;
   const char *p = fi.p;
   int32 n = fi.c < max ? fi.c : max;
   int32 i = 0;
-  while (i < n && kBytes.has(p[i], k)) f(p[i++]);
+  for (; i < n && kBytes.has(p[i], k); i++) to[i] = p[i];
   fi.c -= i;
   fi.p += i;
   return i;

@@ -84,6 +84,13 @@ const Hide *hide_add(const Hide *h, Sym *s) {
   return *p;
 }
 
+// [start, end) of each argument's text in an expansion.
+struct Spans {
+  int32 *at;
+  int32 n;
+  int32 max;
+};
+
 // What the scanner knows of one expansion being read: the text from the
 // macro's body may not expand the macro again, the text spliced in from
 // its arguments may.
@@ -94,12 +101,10 @@ struct Level {
   const Hide *body; // call plus sym, made when first asked for: most bodies hold no macro name
   const Hide *args; // the set of the text the arguments came from
   const char *text; // the expansion
-  int32 *spans;     // [start, end) of each argument's text in the expansion
-  int32 nspans;
-  int32 maxspans;
+  Spans spans;
 };
 
-Level spare;    // an expansion's spans, noted before its level's place is known
+Spans spare;    // an expansion's spans, noted before its level's place is known
 Level **levels; // by depth: text levels are always the top of the input stack
 int nlevels;
 
@@ -115,13 +120,13 @@ Level *level_at(int depth) {
 }
 
 using zk::cc::continues_name;
+using zk::cc::copy_run;
 using zk::cc::is_digit;
 using zk::cc::kBytes;
 using zk::cc::kNameByte;
 using zk::cc::kNumberByte;
 using zk::cc::kPlainByte;
 using zk::cc::starts_name;
-using zk::cc::take_run;
 using zk::cc::unread_in_buffer;
 
 // Grows *p (of *max elements of size sz) to hold at least n.
@@ -182,9 +187,12 @@ struct Out {
     }
   }
   // The run of bytes of class k (never a newline) that comes next in the
-  // input buffer, copied while the window has room.
-  void put_run(uint8_t k) {
-    if (take_run(k, [this](char b) { buf[n++] = b; }, static_cast<int32>(sizeof buf) - n) > 0) bol = false;
+  // input buffer, copied while the window has room; returns its length.
+  int32 put_run(uint8_t k) {
+    int32 got = copy_run(k, buf + n, static_cast<int32>(sizeof buf) - n);
+    n += got;
+    if (got > 0) bol = false;
+    return got;
   }
   void puts(const char *s) {
     while (*s) put(*s++);
@@ -265,8 +273,8 @@ Level *level_of(const Io *io) {
 // The hide set in force at the byte at of lv's expansion.
 const Hide *hide_at(Level *lv, const char *at) {
   int32 off = static_cast<int32>(at - lv->text);
-  for (int32 i = 0; i < lv->nspans; i++)
-    if (off >= lv->spans[2 * i] && off < lv->spans[2 * i + 1]) return lv->args;
+  for (int32 i = 0; i < lv->spans.n; i++)
+    if (off >= lv->spans.at[2 * i] && off < lv->spans.at[2 * i + 1]) return lv->args;
   if (lv->body == nullptr) lv->body = hide_add(lv->call, lv->sym);
   return lv->body;
 }
@@ -332,11 +340,11 @@ const Marked *marked_form(const char *form) {
 char *scratch;
 int32 nscratch;
 
-// macexpand for s into b, noting in lv where the arguments' text lands.
+// macexpand for s into b, noting in sp where the arguments' text lands.
 // The marked form is expanded with room for its marks, so that the text
 // without them meets the same limit as macexpand's.
-void expand_marked(Sym *s, char *b, Level *lv) {
-  lv->nspans = 0;
+void expand_marked(Sym *s, char *b, Spans *sp) {
+  sp->n = 0;
   const Marked *mk = s->macro[0] != 0 ? marked_form(s->macro) : nullptr;
   if (mk == nullptr || mk->refs == 0) {
     macexpand(s, b);
@@ -362,10 +370,10 @@ void expand_marked(Sym *s, char *b, Level *lv) {
     } else {
       close++;
       if (o > start) {
-        grow(&lv->spans, &lv->maxspans, 2 * lv->nspans + 2, sizeof *lv->spans);
-        lv->spans[2 * lv->nspans] = start;
-        lv->spans[2 * lv->nspans + 1] = o;
-        lv->nspans++;
+        grow(&sp->at, &sp->max, 2 * sp->n + 2, sizeof *sp->at);
+        sp->at[2 * sp->n] = start;
+        sp->at[2 * sp->n + 1] = o;
+        sp->n++;
       }
     }
   }
@@ -373,7 +381,7 @@ void expand_marked(Sym *s, char *b, Level *lv) {
   if (nerrors == errors && (open != mk->refs || close != mk->refs)) {
     // The arguments held the marks themselves: where they landed is unknown.
     yyerror("control character \\\\1 or \\\\2 in the arguments of %s", s->name);
-    lv->nspans = 0;
+    sp->n = 0;
   }
   if (trace && nerrors == errors) print("#expand %s %s\n", s->name, b);
 }
@@ -401,8 +409,8 @@ void expand(Sym *s, const Hide *h) {
   if (Level *up = level_of(src); up != nullptr && iostack == src && s->macro[0] != 0 && fi.p > from) {
     while (*from == ' ' || *from == '\t') from++;
     int32 a = static_cast<int32>(from + 1 - up->text), e = static_cast<int32>(fi.p - 1 - up->text);
-    for (int32 i = 0; i < up->nspans; i++)
-      if (a >= up->spans[2 * i] && e <= up->spans[2 * i + 1]) args = up->args;
+    for (int32 i = 0; i < up->spans.n; i++)
+      if (a >= up->spans.at[2 * i] && e <= up->spans.at[2 * i + 1]) args = up->args;
   }
   int32 len = static_cast<int32>(strlen(b));
   if (lineno != budget_line) {
@@ -430,7 +438,7 @@ void expand(Sym *s, const Hide *h) {
   Level *below = level_of(iostack);
   int depth = below != nullptr ? below->depth + 1 : 0;
   Level *lv = level_at(depth);
-  std::swap(*lv, spare); // the spans move in; spare keeps the old buffer for the next expansion
+  std::swap(lv->spans, spare); // the spans move in; spare keeps the old buffer for the next expansion
   lv->sym = s;
   lv->depth = depth;
   lv->call = h;
@@ -482,11 +490,9 @@ void number(int c) {
   for (;;) {
     out.put(c);
     int prev = c;
-    take_run(kNumberByte, [&prev](int b) {
-      out.put(b);
-      prev = b;
-    });
-    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev)) return;
+    if (out.put_run(kNumberByte) > 0) prev = fi.p[-1] & 0xFF;
+    // The run may stop where the window is full, before more of the number.
+    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev) && !kBytes.has(*fi.p, kNumberByte)) return;
     c = nextc();
     if (continues_name(c) && c < 0x80) continue;
     if (c == '.') continue;
@@ -508,8 +514,9 @@ void name(int c) {
   };
   for (;;) {
     keep(c);
-    take_run(kNameByte, keep);
-    if (unread_in_buffer()) break;
+    // The rest in the buffer, while symb has room without growing.
+    k += copy_run(kNameByte, symb + k, kNsymb - 2 - k);
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
     c = nextc();
     if (!continues_name(c)) {
       unget(c);

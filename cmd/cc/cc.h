@@ -15,12 +15,11 @@ typedef struct Io Io;
 typedef struct Mactab Mactab;
 
 // A symbol: its name and, while it is a defined macro, its stored form.
-// The table keeps the name's hash and length beside it, so that a probe
-// looks at the bytes of a name only when both agree.
+// The name's length is kept beside it: a probe of the table compares the
+// bytes of a name only when its hash (kept in the table) and length agree.
 struct Sym {
   char *name;
   char *macro;
-  uint32_t hash;
   int32 len;
 };
 

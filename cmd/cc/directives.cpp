@@ -557,7 +557,8 @@ Sym *getsym(void) {
     int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
     n += got;
     total += got;
-    // A name that fills symb goes on byte by byte, its bytes counted, not kept.
+    // Past the buffer's end, or past kMaxName bytes (counted, not kept), the
+    // name goes on a byte at a time.
     if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
     c = nextc();
     if (!continues_name(c)) {

@@ -1,7 +1,7 @@
 // Character classes, runs of bytes read straight from the input buffer, and
 // comment skipping, shared by the directive module and the preprocessor
-// program. The comment skippers take the reader to use, so
-// each caller keeps its own (ccgetc, or the inline nextc on a hot path).
+// program. The comment skippers take the reader to use, so each caller keeps
+// its own (ccgetc, or the inline nextc on a hot path).
 #ifndef ZK_CMD_CC_LEX_H
 #define ZK_CMD_CC_LEX_H
 

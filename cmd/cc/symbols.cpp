@@ -203,7 +203,6 @@ namespace {
   auto *s = static_cast<Sym *>(alloc(static_cast<int32>(sizeof(Sym)) + len + 1));
   s->name = reinterpret_cast<char *>(s + 1);
   memcpy(s->name, symb, static_cast<size_t>(len) + 1);
-  s->hash = h;
   s->len = len;
   e->hash = h;
   e->sym = s;

@@ -99,7 +99,7 @@ struct Level {
   int depth;
   const Hide *call; // the set of the call's name
   const Hide *body; // call plus sym, made when first asked for: most bodies hold no macro name
-  const Hide *args; // the set of the text the arguments came from
+  const Hide *args; // the set of the text spliced in from the arguments
   const char *text; // the expansion
   Spans spans;
 };

@@ -340,15 +340,16 @@ const Marked *marked_form(const char *form) {
 char *scratch;
 int32 nscratch;
 
-// macexpand for s into b, noting in sp where the arguments' text lands.
-// The marked form is expanded with room for its marks, so that the text
-// without them meets the same limit as macexpand's.
-void expand_marked(Sym *s, char *b, Spans *sp) {
+// macexpand for s into b, noting in sp where the arguments' text lands;
+// returns the length of the text. The marked form is expanded with room for
+// its marks, so that the text without them meets the same limit as
+// macexpand's.
+int32 expand_marked(Sym *s, char *b, Spans *sp) {
   sp->n = 0;
   const Marked *mk = s->macro[0] != 0 ? marked_form(s->macro) : nullptr;
   if (mk == nullptr || mk->refs == 0) {
     macexpand(s, b);
-    return;
+    return static_cast<int32>(strlen(b));
   }
   int32 nb = kExpandSize + 2 * mk->refs;
   grow(&scratch, &nscratch, nb, 1);
@@ -384,6 +385,7 @@ void expand_marked(Sym *s, char *b, Spans *sp) {
     sp->n = 0;
   }
   if (trace && nerrors == errors) print("#expand %s %s\n", s->name, b);
+  return o;
 }
 
 // Expansions of one source line may make at most this much text between
@@ -402,7 +404,7 @@ void expand(Sym *s, const Hide *h) {
   Io *src = iostack;
   // Where the call began in the text being read (none before the first read).
   const char *from = fi.p != nullptr && peekc != kNoPeek ? fi.p - 1 : fi.p;
-  expand_marked(s, b, &spare);
+  int32 len = expand_marked(s, b, &spare);
   const Hide *args = h;
   // Arguments read whole from one argument's text of the expansion around
   // keep that text's set, not the set of the name before them.
@@ -412,7 +414,6 @@ void expand(Sym *s, const Hide *h) {
     for (int32 i = 0; i < up->spans.n; i++)
       if (a >= up->spans.at[2 * i] && e <= up->spans.at[2 * i + 1]) args = up->args;
   }
-  int32 len = static_cast<int32>(strlen(b));
   if (lineno != budget_line) {
     budget_line = lineno;
     budget = 0;

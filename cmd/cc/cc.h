@@ -146,6 +146,9 @@ void linehist(char *f, int offset);
 // lookup() for a name of len bytes in symb (symb[len] is its NUL), when the
 // reader has counted them already.
 Sym *lookup_symb(int32 len);
+// The same without entering a new name: null when the table does not hold
+// it. Every macro's name has been entered, so such a name is no macro.
+Sym *find_symb(int32 len);
 
 // The fast read: the next byte of the current buffer, refilled by filbuf.
 // It does not look at a pushed-back character and counts no lines.

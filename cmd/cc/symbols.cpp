@@ -218,6 +218,10 @@ Sym *lookup_symb(int32 len) {
   return e->sym != nullptr ? e->sym : enter(h, len, e);
 }
 
+Sym *find_symb(int32 len) {
+  return find_slot(hash_name(symb, static_cast<size_t>(len)), symb, len)->sym;
+}
+
 extern "C" Sym *lookup(void) {
   return lookup_symb(static_cast<int32>(strlen(symb)));
 }

@@ -525,8 +525,10 @@ void name(int c) {
     }
   }
   symb[k] = 0;
-  Sym *s = lookup_symb(k);
-  if (s->macro != nullptr) {
+  // A name the symbol table does not hold is no macro, and is not entered:
+  // the table keeps only the names the directives have seen.
+  Sym *s = find_symb(k);
+  if (s != nullptr && s->macro != nullptr) {
     const Hide *h = lv != nullptr ? hide_at(lv, at) : nullptr;
     if (!hidden(h, s)) {
       // The expansion goes in front of the byte after the name, pushed back.
@@ -535,7 +537,7 @@ void name(int c) {
       return;
     }
   }
-  out.put_name(s->name, k);
+  out.put_name(symb, k);
 }
 
 // The length of the blanks that start t[0, n).

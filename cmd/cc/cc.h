@@ -15,10 +15,12 @@ typedef struct Io Io;
 typedef struct Mactab Mactab;
 
 // A symbol: its name and, while it is a defined macro, its stored form.
+// The name's length is kept beside it: a probe of the table compares the
+// bytes of a name only when its hash (kept in the table) and length agree.
 struct Sym {
   char *name;
   char *macro;
-  Sym *link; // next symbol in the same hash bucket
+  int32 len;
 };
 
 // One line-history entry: a file entered (offset 0), left (name null),
@@ -140,6 +142,13 @@ void macprag(void);
 void linehist(char *f, int offset);
 
 } // extern "C"
+
+// lookup() for a name of len bytes in symb (symb[len] is its NUL), when the
+// reader has counted them already.
+Sym *lookup_symb(int32 len);
+// The same without entering a new name: null when the table does not hold
+// it. Every macro's name has been entered, so such a name is no macro.
+Sym *find_symb(int32 len);
 
 // The fast read: the next byte of the current buffer, refilled by filbuf.
 // It does not look at a pushed-back character and counts no lines.

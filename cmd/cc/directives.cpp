@@ -97,13 +97,19 @@ int read_name(char *buf, int max, int close) {
 }
 
 // A stored form being built in place at the arena's free point, with byte 0
-// kept for the header.
+// kept for the header. It grows a piece of kPiece bytes at a time; the
+// zeroed bytes that the last piece has beyond the form's padding stay unused.
 struct FormBuilder {
-  char *base = static_cast<char *>(allocn(hunk, 0, 1));
+  static constexpr int32 kPiece = 64;
+  char *base = static_cast<char *>(allocn(hunk, 0, kPiece));
   int32 len = kBody;
+  int32 room = kPiece;
 
   void add(int c) {
-    base = static_cast<char *>(allocn(base, len, 1));
+    if (len == room) {
+      base = static_cast<char *>(allocn(base, room, kPiece));
+      room += kPiece;
+    }
     base[len++] = static_cast<char>(c);
   }
   void add_param(int i) {
@@ -198,8 +204,8 @@ private:
   // A name, perhaps a parameter; also inside quotes.
   int name(int c) {
     int32 k = 0;
-    for (; continues_body_name(c); c = ccgetc()) {
-      ensuresymb(k + 2);
+    for (; continues_body_name(c); c = nextc()) {
+      if (k + 2 > kNsymb) ensuresymb(k + 2); // symb holds kNsymb bytes at least
       symb[k++] = static_cast<char>(c);
     }
     symb[k] = 0;
@@ -345,6 +351,9 @@ private:
         r = put(' '); // calls may span lines
       } else {
         r = other(c);
+        // The plain text behind it in one run, short of the limit that put checks.
+        if (r == Expand::kGoOn)
+          cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
       }
       if (r != Expand::kGoOn) return r;
     }
@@ -429,10 +438,14 @@ struct Result {
     *p++ = c;
     return true;
   }
-  bool put(const char *s) {
-    for (; *s != 0; s++)
-      if (!put(*s)) return false;
+  bool put(const char *s, size_t n) {
+    if (n > static_cast<size_t>(end - p)) return false;
+    memcpy(p, s, n);
+    p += n;
     return true;
+  }
+  bool put(const char *s) {
+    return put(s, strlen(s));
   }
 };
 
@@ -440,23 +453,36 @@ struct Result {
 // replaced by the arguments. A reference cut off by the body's end is
 // reported, and the text written before it is kept.
 Expand substitute(const Sym *s, const ArgScan &a, Result &out) {
-  for (const char *p = s->macro + kBody; *p != 0;) {
-    char c = *p++;
-    if (c == kEscape) {
-      c = *p++;
-      if (c == 0) {
-        yyerror("syntax in macro expansion: %s", s->name);
-        break;
-      }
-      if (c != kEscape) {
-        int i = param_index(static_cast<unsigned char>(c));
-        if (i >= 0 && i < a.n && !out.put(a.arg[i])) return Expand::kTooLong;
-        continue;
-      }
+  for (const char *p = s->macro + kBody;;) {
+    const char *text = p; // the text up to the next escape, copied whole
+    while (*p != 0 && *p != kEscape) p++;
+    if (!out.put(text, static_cast<size_t>(p - text))) return Expand::kTooLong;
+    if (*p == 0) break;
+    char c = *++p;
+    if (c == 0) {
+      yyerror("syntax in macro expansion: %s", s->name);
+      break;
+    }
+    p++;
+    if (c != kEscape) {
+      int i = param_index(static_cast<unsigned char>(c));
+      if (i >= 0 && i < a.n && !out.put(a.arg[i])) return Expand::kTooLong;
+      continue;
     }
     if (!out.put(c)) return Expand::kTooLong;
   }
   return Expand::kDone;
+}
+
+// Passes over the bytes of the current buffer up to the next newline,
+// which is left to be read; with a character pushed back, or no newline in
+// the buffer, only as far as the buffer goes.
+void pass_to_newline() {
+  if (peekc != kNoPeek || fi.c <= 0) return;
+  auto *nl = static_cast<char *>(memchr(fi.p, '\n', static_cast<size_t>(fi.c)));
+  int32 n = nl != nullptr ? static_cast<int32>(nl - fi.p) : fi.c;
+  fi.p += n;
+  fi.c -= n;
 }
 
 bool is_keyword(Sym *s, const char *name) {
@@ -502,7 +528,7 @@ void domacro(void) {
   Sym *s = getsym();
   if (s == nullptr) s = slookup("endif");
   for (int i = 0; mactab[i].macname != nullptr; i++) {
-    if (strcmp(s->name, mactab[i].macname) == 0) {
+    if (s->name[0] == mactab[i].macname[0] && strcmp(s->name, mactab[i].macname) == 0) {
       if (mactab[i].macf != nullptr) {
         (*mactab[i].macf)();
       } else {
@@ -522,12 +548,27 @@ Sym *getsym(void) {
     return nullptr;
   }
   int n = 0, total = 0;
-  for (; continues_name(c); c = nextc(), total++)
-    if (n < kMaxName) symb[n++] = static_cast<char>(c);
-  unget(c);
+  auto keep = [&n, &total](int b) {
+    if (n < kMaxName) symb[n++] = static_cast<char>(b);
+    total++;
+  };
+  for (;;) {
+    keep(c);
+    int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
+    n += got;
+    total += got;
+    // Past the buffer's end, or past kMaxName bytes (counted, not kept), the
+    // name goes on a byte at a time.
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
+    c = nextc();
+    if (!continues_name(c)) {
+      unget(c);
+      break;
+    }
+  }
   symb[n] = 0;
   if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
-  return lookup();
+  return lookup_symb(n);
 }
 
 int getcom(void) {
@@ -590,6 +631,7 @@ void macif(int f) {
   int l = 0;
   bool bol = true;
   for (;;) {
+    if (!bol) pass_to_newline(); // the rest of the line is never looked at
     int c = nextc();
     if (c < 0) {
       yyerror("eof in skipped #if(n)def/#else group");

@@ -246,7 +246,7 @@ extern "C" int ccgetc(void) {
 
 extern "C" int getnsc(void) {
   int c;
-  do c = ccgetc();
+  do c = nextc();
   while (c == ' ' || c == '\t');
   return c;
 }

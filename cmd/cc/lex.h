@@ -1,8 +1,13 @@
-// Character classes and comment skipping shared by the directive module and
-// the preprocessor program. The comment skippers take the reader to use, so
-// each caller keeps its own (ccgetc, or the inline nextc on a hot path).
+// Character classes, runs of bytes read straight from the input buffer, and
+// comment skipping, shared by the directive module and the preprocessor
+// program. The comment skippers take the reader to use, so each caller keeps
+// its own (ccgetc, or the inline nextc on a hot path).
 #ifndef ZK_CMD_CC_LEX_H
 #define ZK_CMD_CC_LEX_H
+
+#include "cc.h"
+
+#include <cstdint>
 
 namespace zk::cc {
 
@@ -32,6 +37,48 @@ constexpr bool starts_body_name(int c) {
 }
 constexpr bool continues_body_name(int c) {
   return starts_body_name(c) || is_digit(c);
+}
+
+// Bytes that the readers' fast paths take straight from the input buffer:
+// those that go on a name, those that go on a number (but a sign), those
+// that the preprocessor passes on as they are once a line has begun (no
+// newline, quote, comment, number or name starts there), and those that a
+// macro call's arguments take as plain text (no newline, quote, comment,
+// comma or parenthesis).
+enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4, kArgByte = 8 };
+inline constexpr struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int c = 0; c < 256; c++) {
+      if (continues_name(c)) of[c] |= kNameByte;
+      if ((continues_name(c) && c < 0x80) || c == '.') of[c] |= kNumberByte;
+      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.') of[c] |= kPlainByte;
+      if (c != '\n' && c != '"' && c != '\'' && c != '/' && c != ',' && c != '(' && c != ')') of[c] |= kArgByte;
+    }
+  }
+  bool has(char c, uint8_t k) const {
+    return of[static_cast<unsigned char>(c)] & k;
+  }
+} kBytes;
+
+// Copies to `to`, from the current buffer with nothing pushed back, at most
+// max of the bytes of class k that come next; stops where the buffer does.
+// Returns how many it took.
+inline int32 copy_run(uint8_t k, char *to, int32 max) {
+  if (peekc != kNoPeek) return 0;
+  const char *p = fi.p;
+  int32 n = fi.c < max ? fi.c : max;
+  int32 i = 0;
+  for (; i < n && kBytes.has(p[i], k); i++) to[i] = p[i];
+  fi.c -= i;
+  fi.p += i;
+  return i;
+}
+
+// After a run: the byte that ended it is still in the buffer, unread, so a
+// reader can leave it there instead of reading it and pushing it back.
+inline bool unread_in_buffer() {
+  return peekc == kNoPeek && fi.c > 0;
 }
 
 // Skips a line comment whose "//" has been read; returns the newline that

@@ -26,12 +26,17 @@ void *chunks;    // every chunk, linked through its first word: the arena lives 
 char symb_static[kNsymb];
 int32 nsymb = kNsymb;
 
-// The symbol table: chains in a power-of-two table that doubles when it
-// holds more symbols than buckets, so chains stay about one symbol long
-// however many names a file brings.
-Sym *hash_static[kNhash];
-Sym **hash = hash_static;
-uint32_t nbuckets = kNhash;
+// The symbol table: open addressing in a power-of-two table that doubles
+// before it is half full. Each slot holds a symbol's hash beside it, so a
+// probe reads only the slots until the hash agrees, and the symbol (its
+// name stored right behind it) only then.
+struct Slot {
+  uint32_t hash;
+  Sym *sym;
+};
+Slot table_static[kNhash];
+Slot *table = table_static;
+uint32_t tsize = kNhash;
 uint32_t nsyms;
 
 // Starts a fresh zeroed chunk of at least n bytes at the free point; the
@@ -48,35 +53,88 @@ void gethunk(int32 n) {
   nhunk = static_cast<int32>(size - kAlign);
 }
 
-// FNV-1a: names that differ in one character (v_1, v_2, ...) spread over
-// the whole table.
-uint32_t hash_name(const char *s) {
-  uint32_t h = 2166136261u;
-  for (; *s; s++) h = (h ^ static_cast<unsigned char>(*s)) * 16777619u;
-  return h;
+uint64_t load64(const char *s) {
+  uint64_t v;
+  memcpy(&v, s, sizeof v);
+  return v;
+}
+uint32_t load32(const char *s) {
+  uint32_t v;
+  memcpy(&v, s, sizeof v);
+  return v;
+}
+
+// Spreads every bit of x over the upper half of the result (a multiply,
+// then the upper bits folded down and multiplied again).
+uint64_t mix(uint64_t x) {
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15u;
+  x *= kMul;
+  x ^= x >> 29;
+  return x * kMul;
+}
+
+// The hash of the n bytes at s, eight at a time: a name is hashed in a few
+// multiplies whatever its length up to 16. The words are read in the
+// machine's byte order, which only has to be the same from one call to the
+// next. Names that differ in one character (v_1, v_2, ...) spread over the
+// whole table.
+uint32_t hash_name(const char *s, size_t n) {
+  uint64_t h = n;
+  if (n > 8) {
+    for (; n > 8; s += 8, n -= 8) h = mix(h ^ load64(s));
+    h ^= load64(s + n - 8); // the last eight, overlapping the block before
+  } else if (n >= 4) {
+    h ^= load32(s) | static_cast<uint64_t>(load32(s + n - 4)) << 32;
+  } else if (n > 0) {
+    auto b = [s](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(s[i])); };
+    h ^= b(0) << 32 | b(n / 2) << 40 | b(n - 1) << 48;
+  }
+  return static_cast<uint32_t>(mix(h) >> 32);
+}
+
+// Whether the n bytes at a and at b agree: a name of 4 to 16 bytes in two
+// overlapping words from each side.
+bool same_name(const char *a, const char *b, size_t n) {
+  if (n >= 8 && n <= 16) return ((load64(a) ^ load64(b)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
+  if (n >= 4 && n < 8) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
+  return memcmp(a, b, n) == 0;
+}
+
+// The slot of the symbol with hash h and name s[0, n), or the empty slot
+// where it goes.
+Slot *find_slot(uint32_t h, const char *s, int32 n) {
+  for (uint32_t i = h & (tsize - 1);; i = (i + 1) & (tsize - 1)) {
+    Slot *e = &table[i];
+    if (e->sym == nullptr) return e;
+    if (e->hash == h && e->sym->len == n && same_name(e->sym->name, s, static_cast<size_t>(n))) return e;
+  }
+}
+
+// The first empty slot from h on in a table of size slots, for a name known
+// to be absent.
+Slot *free_slot(Slot *t, uint32_t size, uint32_t h) {
+  uint32_t j = h & (size - 1);
+  while (t[j].sym != nullptr) j = (j + 1) & (size - 1);
+  return &t[j];
 }
 
 void grow_table() {
-  uint32_t n = nbuckets * 2;
-  auto **t = static_cast<Sym **>(calloc(n, sizeof(Sym *)));
+  if (tsize > UINT32_MAX / 2 / sizeof(Slot)) out_of_memory();
+  uint32_t n = tsize * 2;
+  auto *t = static_cast<Slot *>(calloc(n, sizeof(Slot)));
   if (t == nullptr) out_of_memory();
-  for (uint32_t i = 0; i < nbuckets; i++) {
-    for (Sym *s = hash[i], *next; s != nullptr; s = next) {
-      next = s->link;
-      Sym **b = &t[hash_name(s->name) & (n - 1)];
-      s->link = *b;
-      *b = s;
-    }
+  for (uint32_t i = 0; i < tsize; i++) {
+    if (table[i].sym != nullptr) *free_slot(t, n, table[i].hash) = table[i];
   }
-  if (hash != hash_static) free(hash);
-  hash = t;
-  nbuckets = n;
+  if (table != table_static) free(table);
+  table = t;
+  tsize = n;
 }
 
 } // namespace
 
 void reset_symbols() {
-  memset(hash, 0, nbuckets * sizeof *hash);
+  memset(table, 0, tsize * sizeof *table);
   nsyms = 0;
 }
 
@@ -133,25 +191,44 @@ extern "C" void ensuresymb(int32 n) {
   nsymb = size;
 }
 
-extern "C" Sym *lookup(void) {
-  uint32_t h = hash_name(symb);
-  for (Sym *s = hash[h & (nbuckets - 1)]; s != nullptr; s = s->link)
-    if (strcmp(s->name, symb) == 0) return s;
-  if (nsyms >= nbuckets && nbuckets <= UINT32_MAX / 2 / sizeof(Sym *)) grow_table();
-  auto *s = static_cast<Sym *>(alloc(sizeof(Sym)));
-  size_t len = strlen(symb);
-  s->name = static_cast<char *>(alloc(static_cast<int32>(len + 1)));
-  memcpy(s->name, symb, len + 1);
-  Sym **b = &hash[h & (nbuckets - 1)];
-  s->link = *b;
-  *b = s;
+namespace {
+
+// Enters the name symb[0, len) with hash h at the empty slot e.
+[[gnu::noinline]] Sym *enter(uint32_t h, int32 len, Slot *e) {
+  if (2 * (nsyms + 1) > tsize) {
+    grow_table();
+    e = free_slot(table, tsize, h);
+  }
+  // One block: the name follows its symbol, on the same cache line as a rule.
+  auto *s = static_cast<Sym *>(alloc(static_cast<int32>(sizeof(Sym)) + len + 1));
+  s->name = reinterpret_cast<char *>(s + 1);
+  memcpy(s->name, symb, static_cast<size_t>(len) + 1);
+  s->len = len;
+  e->hash = h;
+  e->sym = s;
   nsyms++;
   return s;
+}
+
+} // namespace
+
+Sym *lookup_symb(int32 len) {
+  uint32_t h = hash_name(symb, static_cast<size_t>(len));
+  Slot *e = find_slot(h, symb, len);
+  return e->sym != nullptr ? e->sym : enter(h, len, e);
+}
+
+Sym *find_symb(int32 len) {
+  return find_slot(hash_name(symb, static_cast<size_t>(len)), symb, len)->sym;
+}
+
+extern "C" Sym *lookup(void) {
+  return lookup_symb(static_cast<int32>(strlen(symb)));
 }
 
 extern "C" Sym *slookup(const char *text) {
   size_t len = strlen(text);
   ensuresymb(static_cast<int32>(len + 1));
   memcpy(symb, text, len + 1);
-  return lookup();
+  return lookup_symb(static_cast<int32>(len));
 }

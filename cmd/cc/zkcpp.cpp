@@ -84,21 +84,27 @@ const Hide *hide_add(const Hide *h, Sym *s) {
   return *p;
 }
 
+// [start, end) of each argument's text in an expansion.
+struct Spans {
+  int32 *at;
+  int32 n;
+  int32 max;
+};
+
 // What the scanner knows of one expansion being read: the text from the
 // macro's body may not expand the macro again, the text spliced in from
 // its arguments may.
 struct Level {
   Sym *sym;
   int depth;
-  const Hide *body; // the call's set plus sym
-  const Hide *args; // the call's set
+  const Hide *call; // the set of the call's name
+  const Hide *body; // call plus sym, made when first asked for: most bodies hold no macro name
+  const Hide *args; // the set of the text spliced in from the arguments
   const char *text; // the expansion
-  int32 *spans;     // [start, end) of each argument's text in the expansion
-  int32 nspans;
-  int32 maxspans;
+  Spans spans;
 };
 
-Level spare;    // an expansion's spans, noted before its level's place is known
+Spans spare;    // an expansion's spans, noted before its level's place is known
 Level **levels; // by depth: text levels are always the top of the input stack
 int nlevels;
 
@@ -114,47 +120,14 @@ Level *level_at(int depth) {
 }
 
 using zk::cc::continues_name;
+using zk::cc::copy_run;
 using zk::cc::is_digit;
+using zk::cc::kBytes;
+using zk::cc::kNameByte;
+using zk::cc::kNumberByte;
+using zk::cc::kPlainByte;
 using zk::cc::starts_name;
-
-// Bytes that the scanner's fast paths take straight from the input buffer:
-// those that go on a name, those that go on a number (but a sign), and those
-// that scan passes on as they are once a line has begun (no newline, quote,
-// comment, number or name starts there).
-enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4 };
-constexpr struct ByteClasses {
-  uint8_t of[256] = {};
-  constexpr ByteClasses() {
-    for (int c = 0; c < 256; c++) {
-      if (continues_name(c)) of[c] |= kNameByte;
-      if ((continues_name(c) && c < 0x80) || c == '.') of[c] |= kNumberByte;
-      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.') of[c] |= kPlainByte;
-    }
-  }
-  bool has(char c, uint8_t k) const {
-    return of[static_cast<unsigned char>(c)] & k;
-  }
-} kBytes;
-
-// Takes from the current buffer, with nothing pushed back, the bytes of
-// class k that come next, handing each to f; stops where the buffer does.
-template <typename F> void take_run(uint8_t k, F f) {
-  if (peekc != kNoPeek) return;
-  const char *p = fi.p;
-  int n = fi.c;
-  while (n > 0 && kBytes.has(*p, k)) {
-    f(*p++);
-    n--;
-  }
-  fi.c = n;
-  fi.p = const_cast<char *>(p);
-}
-
-// After a run: the byte that ended it is still in the buffer, unread, so
-// the scanner can leave it there instead of reading it and pushing it back.
-bool unread_in_buffer() {
-  return peekc == kNoPeek && fi.c > 0;
-}
+using zk::cc::unread_in_buffer;
 
 // Grows *p (of *max elements of size sz) to hold at least n.
 void grow(void *p, int32 *max, int32 n, size_t sz) {
@@ -212,6 +185,14 @@ struct Out {
     } else {
       bol = false;
     }
+  }
+  // The run of bytes of class k (never a newline) that comes next in the
+  // input buffer, copied while the window has room; returns its length.
+  int32 put_run(uint8_t k) {
+    int32 got = copy_run(k, buf + n, static_cast<int32>(sizeof buf) - n);
+    n += got;
+    if (got > 0) bol = false;
+    return got;
   }
   void puts(const char *s) {
     while (*s) put(*s++);
@@ -290,10 +271,11 @@ Level *level_of(const Io *io) {
 }
 
 // The hide set in force at the byte at of lv's expansion.
-const Hide *hide_at(const Level *lv, const char *at) {
+const Hide *hide_at(Level *lv, const char *at) {
   int32 off = static_cast<int32>(at - lv->text);
-  for (int32 i = 0; i < lv->nspans; i++)
-    if (off >= lv->spans[2 * i] && off < lv->spans[2 * i + 1]) return lv->args;
+  for (int32 i = 0; i < lv->spans.n; i++)
+    if (off >= lv->spans.at[2 * i] && off < lv->spans.at[2 * i + 1]) return lv->args;
+  if (lv->body == nullptr) lv->body = hide_add(lv->call, lv->sym);
   return lv->body;
 }
 
@@ -358,15 +340,16 @@ const Marked *marked_form(const char *form) {
 char *scratch;
 int32 nscratch;
 
-// macexpand for s into b, noting in lv where the arguments' text lands.
-// The marked form is expanded with room for its marks, so that the text
-// without them meets the same limit as macexpand's.
-void expand_marked(Sym *s, char *b, Level *lv) {
-  lv->nspans = 0;
+// macexpand for s into b, noting in sp where the arguments' text lands;
+// returns the length of the text. The marked form is expanded with room for
+// its marks, so that the text without them meets the same limit as
+// macexpand's.
+int32 expand_marked(Sym *s, char *b, Spans *sp) {
+  sp->n = 0;
   const Marked *mk = s->macro[0] != 0 ? marked_form(s->macro) : nullptr;
   if (mk == nullptr || mk->refs == 0) {
     macexpand(s, b);
-    return;
+    return static_cast<int32>(strlen(b));
   }
   int32 nb = kExpandSize + 2 * mk->refs;
   grow(&scratch, &nscratch, nb, 1);
@@ -388,10 +371,10 @@ void expand_marked(Sym *s, char *b, Level *lv) {
     } else {
       close++;
       if (o > start) {
-        grow(&lv->spans, &lv->maxspans, 2 * lv->nspans + 2, sizeof *lv->spans);
-        lv->spans[2 * lv->nspans] = start;
-        lv->spans[2 * lv->nspans + 1] = o;
-        lv->nspans++;
+        grow(&sp->at, &sp->max, 2 * sp->n + 2, sizeof *sp->at);
+        sp->at[2 * sp->n] = start;
+        sp->at[2 * sp->n + 1] = o;
+        sp->n++;
       }
     }
   }
@@ -399,9 +382,10 @@ void expand_marked(Sym *s, char *b, Level *lv) {
   if (nerrors == errors && (open != mk->refs || close != mk->refs)) {
     // The arguments held the marks themselves: where they landed is unknown.
     yyerror("control character \\\\1 or \\\\2 in the arguments of %s", s->name);
-    lv->nspans = 0;
+    sp->n = 0;
   }
   if (trace && nerrors == errors) print("#expand %s %s\n", s->name, b);
+  return o;
 }
 
 // Expansions of one source line may make at most this much text between
@@ -420,17 +404,16 @@ void expand(Sym *s, const Hide *h) {
   Io *src = iostack;
   // Where the call began in the text being read (none before the first read).
   const char *from = fi.p != nullptr && peekc != kNoPeek ? fi.p - 1 : fi.p;
-  expand_marked(s, b, &spare);
+  int32 len = expand_marked(s, b, &spare);
   const Hide *args = h;
   // Arguments read whole from one argument's text of the expansion around
   // keep that text's set, not the set of the name before them.
   if (Level *up = level_of(src); up != nullptr && iostack == src && s->macro[0] != 0 && fi.p > from) {
     while (*from == ' ' || *from == '\t') from++;
     int32 a = static_cast<int32>(from + 1 - up->text), e = static_cast<int32>(fi.p - 1 - up->text);
-    for (int32 i = 0; i < up->nspans; i++)
-      if (a >= up->spans[2 * i] && e <= up->spans[2 * i + 1]) args = up->args;
+    for (int32 i = 0; i < up->spans.n; i++)
+      if (a >= up->spans.at[2 * i] && e <= up->spans.at[2 * i + 1]) args = up->args;
   }
-  int32 len = static_cast<int32>(strlen(b));
   if (lineno != budget_line) {
     budget_line = lineno;
     budget = 0;
@@ -456,10 +439,11 @@ void expand(Sym *s, const Hide *h) {
   Level *below = level_of(iostack);
   int depth = below != nullptr ? below->depth + 1 : 0;
   Level *lv = level_at(depth);
-  std::swap(*lv, spare); // the spans move in; spare keeps the old buffer for the next expansion
+  std::swap(lv->spans, spare); // the spans move in; spare keeps the old buffer for the next expansion
   lv->sym = s;
   lv->depth = depth;
-  lv->body = hide_add(h, s);
+  lv->call = h;
+  lv->body = nullptr;
   lv->args = args;
   lv->text = b;
   pushio();
@@ -507,11 +491,9 @@ void number(int c) {
   for (;;) {
     out.put(c);
     int prev = c;
-    take_run(kNumberByte, [&prev](int b) {
-      out.put(b);
-      prev = b;
-    });
-    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev)) return;
+    if (out.put_run(kNumberByte) > 0) prev = fi.p[-1] & 0xFF;
+    // The run may stop where the window is full, before more of the number.
+    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev) && !kBytes.has(*fi.p, kNumberByte)) return;
     c = nextc();
     if (continues_name(c) && c < 0x80) continue;
     if (c == '.') continue;
@@ -533,8 +515,9 @@ void name(int c) {
   };
   for (;;) {
     keep(c);
-    take_run(kNameByte, keep);
-    if (unread_in_buffer()) break;
+    // The rest in the buffer, while symb has room without growing.
+    k += copy_run(kNameByte, symb + k, kNsymb - 2 - k);
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
     c = nextc();
     if (!continues_name(c)) {
       unget(c);
@@ -542,8 +525,10 @@ void name(int c) {
     }
   }
   symb[k] = 0;
-  Sym *s = lookup();
-  if (s->macro != nullptr) {
+  // A name the symbol table does not hold is no macro, and is not entered:
+  // the table keeps only the names the directives have seen.
+  Sym *s = find_symb(k);
+  if (s != nullptr && s->macro != nullptr) {
     const Hide *h = lv != nullptr ? hide_at(lv, at) : nullptr;
     if (!hidden(h, s)) {
       // The expansion goes in front of the byte after the name, pushed back.
@@ -552,7 +537,7 @@ void name(int c) {
       return;
     }
   }
-  out.put_name(s->name, k);
+  out.put_name(symb, k);
 }
 
 // The length of the blanks that start t[0, n).
@@ -652,7 +637,7 @@ void scan() {
       name(c);
     } else {
       out.put(c);
-      take_run(kPlainByte, [](int b) { out.put(b); });
+      out.put_run(kPlainByte);
     }
   }
   if (!out.bol) out.put('\n');

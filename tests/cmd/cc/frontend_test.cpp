@@ -147,6 +147,27 @@ TEST(Symbols, ManySymbolsKeepTheirIdentity) {
   EXPECT_EQ(slookup("v_123")->macro, nullptr);
 }
 
+// Names are hashed and compared a word at a time, the last word overlapping
+// the one before it: at every length, a byte changed at any place makes
+// another symbol, and each is found again as itself.
+TEST(Symbols, NamesDifferingInOneByteAreDistinct) {
+  feed("");
+  for (size_t n = 1; n <= 40; n++) {
+    std::string base(n, 'a');
+    Sym *b = slookup(base.c_str());
+    for (size_t i = 0; i < n; i++) {
+      std::string other = base;
+      other[i] = 'b';
+      Sym *o = slookup(other.c_str());
+      ASSERT_NE(o, b) << other;
+      ASSERT_EQ(o->name, other);
+      ASSERT_EQ(slookup(other.c_str()), o) << other;
+    }
+    ASSERT_EQ(slookup(base.c_str()), b) << base;
+    ASSERT_EQ(b->name, base);
+  }
+}
+
 TEST(Errors, PositionsFollowIncludesAndLineDirectives) {
   char path[] = "/tmp/cc-errors-XXXXXX";
   int f = mkstemp(path);

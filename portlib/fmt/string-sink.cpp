@@ -50,8 +50,8 @@ extern "C" int fmtstrinit(Fmt *f) {
     std::memset(f, 0, sizeof *f);
     return -1;
   }
-  // Field by field: a memset of the whole record is a string instruction
-  // that costs more than formatting a short number.
+  // Field by field: clearing the whole record first becomes a string store
+  // whose start-up costs more than formatting a short number.
   f->runes = 0;
   f->start = f->to = block;
   f->stop = block + kFirstBlock - 1;

@@ -1,4 +1,6 @@
 // String sink: formatted output into a heap block that doubles when full.
+#include "fmt-engine.h"
+
 #include <portlib/fmt.h>
 
 #include <cstdint>
@@ -43,14 +45,24 @@ int fmtStrFlush(Fmt *f) {
 } // namespace
 
 extern "C" int fmtstrinit(Fmt *f) {
-  std::memset(f, 0, sizeof *f);
   auto block = static_cast<char *>(std::malloc(kFirstBlock));
-  if (block == nullptr) return -1;
+  if (block == nullptr) {
+    std::memset(f, 0, sizeof *f);
+    return -1;
+  }
+  // Field by field: clearing the whole record first becomes a string store
+  // whose start-up costs more than formatting a short number.
+  f->runes = 0;
   f->start = f->to = block;
   f->stop = block + kFirstBlock - 1;
   f->flush = fmtStrFlush;
   f->farg = reinterpret_cast<void *>(kFirstBlock);
   f->nfmt = 0;
-  fmtlocaleinit(f, nullptr, nullptr, nullptr);
+  std::memset(&f->args, 0, sizeof f->args);
+  f->r = 0;
+  f->width = 0;
+  f->prec = 0;
+  f->flags = 0;
+  zk::fmt::detail::locale_init(f, nullptr, nullptr, nullptr);
   return 0;
 }

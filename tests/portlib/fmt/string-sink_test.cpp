@@ -19,16 +19,26 @@ uintptr_t block_size(const Fmt &f) {
   return reinterpret_cast<uintptr_t>(f.farg);
 }
 
+// Every field is set, whatever the record held: the ones the sink does not
+// use are zero.
 TEST(StringSink, StartsWithA32ByteBlockAndLocaleDefaults) {
   Fmt f;
+  std::memset(&f, 0x5A, sizeof f);
   ASSERT_EQ(fmtstrinit(&f), 0);
   EXPECT_EQ(f.runes, 0);
   EXPECT_EQ(f.to, f.start);
   EXPECT_EQ(static_cast<char *>(f.stop), static_cast<char *>(f.start) + 31);
   EXPECT_EQ(block_size(f), 32u);
   EXPECT_EQ(f.nfmt, 0);
+  const unsigned char zeros[sizeof f.args] = {};
+  EXPECT_EQ(std::memcmp(&f.args, zeros, sizeof f.args), 0);
+  EXPECT_EQ(f.r, 0u);
+  EXPECT_EQ(f.width, 0);
+  EXPECT_EQ(f.prec, 0);
+  EXPECT_EQ(f.flags, 0u);
   EXPECT_STREQ(f.decimal, ".");
   EXPECT_STREQ(f.thousands, ",");
+  EXPECT_STREQ(f.grouping, "\3");
   std::free(fmtstrflush(&f));
 }
 

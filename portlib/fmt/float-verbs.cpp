@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -44,6 +45,27 @@ struct Digits {
 // with the sign upward and downward become away or cut.
 enum class Tail { Nearest, Away, Cut };
 
+#if FLT_EVAL_METHOD == 0
+// Reading the mode from the control register (fegetround) takes longer than
+// the rest of a short conversion. Where doubles are computed as doubles,
+// three sums that the mode rounds tell it as well: a quarter and three
+// quarters of a unit in the last place added to 1, and a quarter taken
+// from -1. The operands are volatile so that no sum is folded at compile
+// time in the default mode.
+const volatile double kOne = 1.0, kQuarterUlp = 0x1p-54, kThreeQuarterUlp = 0x1.8p-53;
+
+Tail tail_rule(bool negative) {
+  double one = kOne, quarter = kQuarterUlp;
+  bool quarter_up = one + quarter != one;
+  if (!quarter_up && one + kThreeQuarterUlp != one) [[likely]]
+    return Tail::Nearest;
+  if (quarter_up) // upward
+    return negative ? Tail::Cut : Tail::Away;
+  if (-one - quarter != -one) // downward
+    return negative ? Tail::Away : Tail::Cut;
+  return Tail::Cut; // toward zero
+}
+#else
 Tail tail_rule(bool negative) {
   int mode = std::fegetround();
   if (mode == FE_TONEAREST) [[likely]]
@@ -59,6 +81,7 @@ Tail tail_rule(bool negative) {
     return Tail::Nearest;
   }
 }
+#endif
 
 // Pads the digits of a conversion with zeros in front up to min of them.
 char *zeros_before(char *first, char *end, int min) {

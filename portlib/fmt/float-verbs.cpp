@@ -6,6 +6,7 @@
 #include "fmt-writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cfloat>
 #include <charconv>
@@ -204,17 +205,56 @@ constexpr Powers make_powers() {
 
 constexpr Powers kPowers = make_powers();
 
-// The powers of ten a double holds exactly.
-constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // Bits of v (0 for 0).
-inline int bit_length(u128 v) {
+constexpr int bit_length(u128 v) {
   auto hi = static_cast<std::uint64_t>(v >> 64);
   if (hi != 0) return 128 - __builtin_clzll(hi);
   auto lo = static_cast<std::uint64_t>(v);
   return lo != 0 ? 64 - __builtin_clzll(lo) : 0;
 }
+
+// The bits of the least double at or above 10^k, for k from -kBoundRange to
+// kBoundRange. Positive doubles order as their bits do, so a double is at
+// least 10^k exactly when its bits are at least these: an exact comparison
+// in integers.
+constexpr int kBoundRange = 22;
+
+struct TenBounds {
+  std::uint64_t bits[2 * kBoundRange + 1];
+};
+
+constexpr TenBounds make_ten_bounds() {
+  TenBounds t{};
+  constexpr std::uint64_t kHidden = std::uint64_t{1} << 52;
+  for (int k = -kBoundRange; k <= kBoundRange; k++) {
+    u128 ten = kPowers.ten[k < 0 ? -k : k];
+    int len = bit_length(ten);
+    u128 m;
+    int e; // the double is m * 2^e, 2^52 <= m < 2^53
+    if (k >= 0) {
+      // 10^k = 5^k * 2^k with 5^k < 2^53: exact.
+      e = len - 53;
+      m = e >= 0 ? ten >> e : ten << -e;
+    } else {
+      // 2^s / 10^-k lies between 2^52 and 2^53 for s = 52 + len; rounded up.
+      int sh = 52 + len;
+      m = ((u128{1} << sh) + ten - 1) / ten;
+      e = -sh;
+      if (m == kHidden << 1) {
+        m = kHidden;
+        e++;
+      }
+    }
+    t.bits[k + kBoundRange] = static_cast<std::uint64_t>(e + 52 + 1023) << 52 | (static_cast<std::uint64_t>(m) - kHidden);
+  }
+  return t;
+}
+
+constexpr TenBounds kTenBounds = make_ten_bounds();
+// 1e22 is a double; the doubles nearest 0.1 and 0.01 lie above them.
+static_assert(kTenBounds.bits[kBoundRange + 22] == std::bit_cast<std::uint64_t>(1e22));
+static_assert(kTenBounds.bits[kBoundRange - 1] == std::bit_cast<std::uint64_t>(0.1));
+static_assert(kTenBounds.bits[kBoundRange - 2] == std::bit_cast<std::uint64_t>(0.01));
 
 // Whether the integer d goes up by one when the fraction r / den is cut off
 // behind it.
@@ -293,9 +333,7 @@ char *u128_digits(char *end, u128 v, int min) {
 
 // The significand m and binary exponent q of a (positive, finite, not zero):
 // a = m * 2^q.
-void decompose(double a, std::uint64_t *m, int *q) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &a, sizeof bits);
+void decompose(std::uint64_t bits, std::uint64_t *m, int *q) {
   int be = static_cast<int>(bits >> 52 & 0x7FF);
   *m = bits & ((std::uint64_t{1} << 52) - 1);
   if (be == 0) {
@@ -315,19 +353,17 @@ constexpr int kFastEnd = 96;
 bool exact_scientific(double a, int prec, Tail t, Digits *out) {
   if (prec > 37) return false;
   int P = prec + 1;
-  std::uint64_t m;
+  std::uint64_t bits, m;
+  std::memcpy(&bits, &a, sizeof bits);
   int q;
-  decompose(a, &m, &q);
+  decompose(bits, &m, &q);
   // floor(log10 a) is est or est + 1, as a >= 2^b with b its binary
-  // exponent; one comparison with a power of ten picks it where that is
-  // sure (a too small estimate costs a second try below).
+  // exponent; the bounds above decide between them in their range (past
+  // it, a too small estimate costs a second try below).
   int b = q + 63 - __builtin_clzll(m);
   int est = (b * 315653) >> 20; // floor(b * log10 2) for |b| < 2600
   int k = est + 1;
-  if (k >= 0 && k <= 22)
-    est += a >= kExactTens[k];
-  else if (k < 0 && k >= -22)
-    est += a * kExactTens[-k] >= 1.0000000000000004; // beyond the product's rounding
+  if (k >= -kBoundRange && k <= kBoundRange) est += bits >= kTenBounds.bits[k + kBoundRange];
   u128 limit = kPowers.ten[P];
   for (int tries = 0; tries < 2; tries++, est++) {
     u128 d;
@@ -352,9 +388,10 @@ bool exact_scientific(double a, int prec, Tail t, Digits *out) {
 // a (positive, finite, not zero) rounded by t to prec digits after the
 // point, in the fixed form; false outside the exact range.
 bool exact_fixed(double a, int prec, Tail t, Digits *out) {
-  std::uint64_t m;
+  std::uint64_t bits, m;
+  std::memcpy(&bits, &a, sizeof bits);
   int q;
-  decompose(a, &m, &q);
+  decompose(bits, &m, &q);
   char *end = out->buf + kFastEnd;
   if (q >= 0) {
     // An integer: its digits, and zeros after the point.

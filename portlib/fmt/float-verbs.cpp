@@ -181,6 +181,14 @@ bool chars_fixed(double a, int prec, Tail t, Digits *out) {
 // whenever the numbers fit 128 bits. Everything else goes to to_chars.
 using u128 = unsigned __int128;
 
+// Bits of v (0 for 0).
+constexpr int bit_length(u128 v) {
+  auto hi = static_cast<std::uint64_t>(v >> 64);
+  if (hi != 0) return 128 - __builtin_clzll(hi);
+  auto lo = static_cast<std::uint64_t>(v);
+  return lo != 0 ? 64 - __builtin_clzll(lo) : 0;
+}
+
 constexpr int kMaxPow5 = 55; // 5^55 < 2^128
 
 struct Powers {
@@ -194,9 +202,7 @@ constexpr Powers make_powers() {
   u128 p = 1;
   for (int k = 0; k <= kMaxPow5; k++, p *= 5) {
     t.five[k] = p;
-    int b = 0;
-    while (b < 128 && (p >> b) != 0) b++;
-    t.five_bits[k] = b;
+    t.five_bits[k] = bit_length(p);
   }
   p = 1;
   for (int k = 0; k <= 38; k++, p *= 10) t.ten[k] = p;
@@ -204,14 +210,6 @@ constexpr Powers make_powers() {
 }
 
 constexpr Powers kPowers = make_powers();
-
-// Bits of v (0 for 0).
-constexpr int bit_length(u128 v) {
-  auto hi = static_cast<std::uint64_t>(v >> 64);
-  if (hi != 0) return 128 - __builtin_clzll(hi);
-  auto lo = static_cast<std::uint64_t>(v);
-  return lo != 0 ? 64 - __builtin_clzll(lo) : 0;
-}
 
 // The bits of the least double at or above 10^k, for k from -kBoundRange to
 // kBoundRange. Positive doubles order as their bits do, so a double is at
@@ -368,7 +366,7 @@ bool exact_scientific(double a, int prec, Tail t, Digits *out) {
   for (int tries = 0; tries < 2; tries++, est++) {
     u128 d;
     if (!scaled(m, q, P - 1 - est, t, &d)) return false;
-    if (d < kPowers.ten[P - 1]) return false; // est was too large: cannot happen
+    if (d < kPowers.ten[P - 1]) return false; // a too large estimate, which the bounds never give
     if (d <= limit) {
       if (d == limit) { // rounding carried into a new power of ten
         d = kPowers.ten[P - 1];

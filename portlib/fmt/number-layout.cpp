@@ -72,23 +72,29 @@ private:
 
 // Writes everything after the integer digits: point, fraction, zeros and
 // exponent.
-template <class Unit> bool emit_tail(Writer<Unit> &w, const NumberParts &np) {
-  if (np.point && !w.put_utf8(np.point, std::strlen(np.point))) return false;
+template <class Unit> bool emit_tail(Writer<Unit> &w, const NumberParts &np, std::size_t npoint) {
+  if (!w.put_utf8(np.point, npoint)) return false;
   if (!w.put_ascii(np.frac, np.nfrac)) return false;
   if (!w.fill('0', static_cast<std::size_t>(np.frac_zeros))) return false;
   return w.put_ascii(np.exp, np.nexp);
 }
 
-// Runes of a NUL-terminated UTF-8 text: a decimal point or a separator.
-long long text_runes(const char *s) {
-  std::size_t bytes;
-  return utf8_prefix(s, -1, &bytes);
+// Runes of a NUL-terminated UTF-8 text (a decimal point or a separator),
+// and in *bytes its bytes: one ASCII character, the common case, without
+// a loop.
+long long text_runes(const char *s, std::size_t *bytes) {
+  if (static_cast<unsigned char>(s[0]) < Runeself && s[0] != 0 && s[1] == 0) {
+    *bytes = 1;
+    return 1;
+  }
+  return utf8_prefix(s, -1, bytes);
 }
 
 // Without grouping every column is a digit, so zero padding simply fills the
 // width: the common case, laid out without the grouper.
 template <class Unit>
-[[gnu::always_inline]] inline int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail) {
+[[gnu::always_inline]] inline int emit_plain(Writer<Unit> &w, const NumberParts &np, long long tail,
+                                              std::size_t npoint) {
   Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
@@ -99,7 +105,6 @@ template <class Unit>
     total = width;
   }
   auto zeros = static_cast<std::size_t>(n - np.ndigits);
-  std::size_t npoint = np.point ? std::strlen(np.point) : 0;
   auto bytes = static_cast<std::size_t>(np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
   auto store = [&](char *t) ZK_FMT_INLINE {
     auto copy = [&t](const char *from, std::size_t k) {
@@ -114,14 +119,14 @@ template <class Unit>
     copy(np.prefix, static_cast<std::size_t>(np.prefix_len));
     repeat('0', zeros);
     copy(np.digits, static_cast<std::size_t>(np.ndigits));
-    copy(np.point ? np.point : "", npoint);
+    copy(np.point, npoint);
     copy(np.frac, static_cast<std::size_t>(np.nfrac));
     repeat('0', static_cast<std::size_t>(np.frac_zeros));
     copy(np.exp, static_cast<std::size_t>(np.nexp));
   };
   auto body = [&]() ZK_FMT_INLINE {
     return w.put_ascii(np.prefix, np.prefix_len) && w.fill('0', zeros) &&
-           w.put_ascii(np.digits, np.ndigits) && emit_tail(w, np);
+           w.put_ascii(np.digits, np.ndigits) && emit_tail(w, np, npoint);
   };
   return w.field(total, bytes, store, body) ? kOk : kFailed;
 }
@@ -129,8 +134,8 @@ template <class Unit>
 // Grouped digits: separators between them, zero padding that never begins
 // with one.
 template <class Unit>
-[[gnu::noinline]] int emit_grouped(Writer<Unit> &w, const NumberParts &np, long long tail, const char *sepstr,
-                                   long long seplen) {
+[[gnu::noinline]] int emit_grouped(Writer<Unit> &w, const NumberParts &np, long long tail, std::size_t npoint,
+                                   const char *sepstr, long long seplen) {
   Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
@@ -182,7 +187,7 @@ template <class Unit>
         if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return false;
       }
     }
-    return emit_tail(w, np);
+    return emit_tail(w, np, npoint);
   };
   return w.field(blanks + np.prefix_len + span(n) + tail, digits) ? kOk : kFailed;
 }
@@ -191,15 +196,17 @@ template <class Unit>
 template <class Unit> [[gnu::always_inline]] inline int emit(Writer<Unit> &w, const NumberParts &np) {
   Fmt *f = w.record();
   long long tail = np.nfrac + static_cast<long long>(np.frac_zeros) + np.nexp;
-  if (np.point) tail += text_runes(np.point);
+  std::size_t npoint = 0;
+  if (np.point) tail += text_runes(np.point, &npoint);
   const char *sepstr = "";
   long long seplen = 0;
   if (np.grouping != Grouping::None) {
     sepstr = f->thousands ? f->thousands : kDefaultThousands;
-    seplen = text_runes(sepstr);
+    std::size_t bytes;
+    seplen = text_runes(sepstr, &bytes);
   }
-  if (seplen == 0) return emit_plain(w, np, tail);
-  return emit_grouped(w, np, tail, sepstr, seplen);
+  if (seplen == 0) return emit_plain(w, np, tail, npoint);
+  return emit_grouped(w, np, tail, npoint, sepstr, seplen);
 }
 
 } // namespace

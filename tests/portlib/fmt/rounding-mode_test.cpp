@@ -198,3 +198,25 @@ TEST(RoundingMode, LongPrecisionsAsTheCLibrary) {
 }
 
 } // namespace
+
+// The edges of the exact integer range, where the digits come from one
+// method or the other: precisions around the largest exact one, integers
+// from 2^52 to past 2^127 with long fractions, magnitudes at the powers of
+// ten that the first digit's position is estimated from, and values so
+// small that every digit of %f is cut.
+TEST(RoundingMode, EdgesOfTheExactRangeAsTheCLibrary) {
+  std::vector<double> values;
+  for (int k = -30; k <= 30; k++) {
+    double p = std::pow(10.0, k);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 1e300)});
+  }
+  for (int b : {52, 53, 63, 64, 100, 126, 127, 128, 129})
+    values.insert(values.end(), {std::ldexp(1.0, b), std::ldexp(1.0, b) * 1.75 - std::ldexp(1.0, b - 52)});
+  values.insert(values.end(), {1e-40, 3e-300, 5e-324, 0.5e-6, 1.5e-6, 2.5e-7, 0.999999999, 9.9999995});
+  std::vector<std::string> fmts;
+  for (const char *verb : {"e", "g", "#g"})
+    for (int prec : {18, 19, 20, 21, 30, 36, 37, 38, 39})
+      fmts.push_back("%." + std::to_string(prec) + verb);
+  for (int prec : {0, 6, 31, 32, 33, 40}) fmts.push_back("%." + std::to_string(prec) + "f");
+  expect_as_c_library(values, fmts);
+}

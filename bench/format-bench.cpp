@@ -21,6 +21,7 @@ namespace {
 
 constexpr double kTargetIntBuf = 2.5;    // integers and strings into a buffer, against snprintf
 constexpr double kTargetIntFmt = 1.0;    // the same against {fmt}
+constexpr double kTargetGroupedFmt = 0.8; // grouped digits against {fmt}'s locale grouping
 constexpr double kTargetFloat = 3.0;     // floating point, against snprintf
 constexpr double kTargetFloatFmt = 1.5;  // the same against {fmt}
 constexpr double kTargetMixed = 2.5;     // the mixed line, against snprintf
@@ -130,7 +131,7 @@ void register_format_cases() {
            "calls",
            {calls("snprint", 0,
                   [](char *b, unsigned) { return snprint(b, 256, opaque("%'d"), opaque(2023406815)); }),
-            calls("{fmt} format_to \"{:L}\"", kTargetIntFmt, [](char *b, unsigned) {
+            calls("{fmt} format_to \"{:L}\"", kTargetGroupedFmt, [](char *b, unsigned) {
               char *e = fmt::format_to(b, grouped, fmt::runtime(opaque("{:L}")), opaque(2023406815));
               *e = 0;
               return static_cast<int>(e - b);

@@ -163,14 +163,17 @@ template <class Unit> [[gnu::always_inline]] inline const Unit *parse_spec(const
     return p + 1;
   }
   {
-    // The next common shapes, read in one pass: '-' or '0', a short
-    // width, l or ll, then the verb ("%-20s", "%08d", "%lld"). Anything
-    // else is read again from the start below.
+    // The next common shapes, read in one pass: '-', '0' or '\'', a short
+    // width, l or ll, then the verb ("%-20s", "%08d", "%lld", "%'d").
+    // Anything else is read again from the start below.
     const Unit *q = p;
     Rune c = c0;
     ulong fl = 0;
     if (c == '-' || c == '0') {
       fl = c == '-' ? FmtLeft : FmtZero;
+      c = unit_at(++q);
+    } else if (c == '\'') {
+      fl = FmtApost;
       c = unit_at(++q);
     }
     int width = 0;

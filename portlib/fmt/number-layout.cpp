@@ -21,8 +21,10 @@ constexpr int popcount64(std::uint64_t v) {
 
 // Where separators go among the integer digits; position p counts from the
 // least significant digit (0), and sep(p) means a separator between digit p
-// and digit p - 1. Locale grouping asks needsep (__needsep) digit by digit for the
-// first positions that can be needed (at most kExplicit); past those the
+// and digit p - 1. For the first positions that can be needed (at most
+// kExplicit) the answers are bits: locale grouping asks needsep (__needsep)
+// digit by digit while the group sizes change, and from the last size on,
+// which repeats, the bits are set a group at a time. Past kExplicit the
 // group size then in effect repeats, so any count is answered in O(1).
 class Grouper {
 public:
@@ -36,11 +38,14 @@ public:
     char *cursor = f->grouping ? f->grouping : const_cast<char *>(kDefaultGrouping);
     int ndig = 0;
     explicit_ = static_cast<int>(limit < kExplicit ? limit : kExplicit);
-    for (int p = 0; p < explicit_; p++)
-      if (needsep(&ndig, &cursor)) bits_[p / 64] |= std::uint64_t{1} << (p % 64);
+    int p = 0;
+    for (; p < explicit_ && cursor[0] != 0 && cursor[1] != 0; p++)
+      if (needsep(&ndig, &cursor)) set(p);
     unsigned size = static_cast<unsigned char>(*cursor);
     if (size == 0 || size == 127 || size == 255) return;
-    tail_first_ = explicit_ + static_cast<long long>(size) - ndig;
+    long long next = p + static_cast<long long>(size) - ndig;
+    for (; next < explicit_; next += size) set(next);
+    tail_first_ = next;
     period_ = size;
   }
 
@@ -63,6 +68,8 @@ public:
   }
 
 private:
+  void set(long long p) { bits_[p / 64] |= std::uint64_t{1} << (p % 64); }
+
   static constexpr int kExplicit = 512;
   std::uint64_t bits_[kExplicit / 64] = {};
   int explicit_ = 0;
@@ -135,7 +142,7 @@ template <class Unit>
 // with one.
 template <class Unit>
 [[gnu::noinline]] int emit_grouped(Writer<Unit> &w, const NumberParts &np, long long tail, std::size_t npoint,
-                                   const char *sepstr, long long seplen) {
+                                   const char *sepstr, std::size_t nsep, long long seplen) {
   Fmt *f = w.record();
   bool left = f->flags & FmtLeft;
   long long width = (f->flags & FmtWidth) ? f->width : 0;
@@ -165,7 +172,6 @@ template <class Unit>
   auto digits = [&] {
     if (!w.fill(' ', static_cast<std::size_t>(blanks))) return false;
     if (!w.put_ascii(np.prefix, np.prefix_len)) return false;
-    std::size_t nsep = std::strlen(sepstr);
     char local[256];
     if (static_cast<unsigned long long>(n + g.count(n) * static_cast<long long>(nsep)) <= sizeof local) {
       // Most numbers: digits and separators built here and written in one
@@ -175,7 +181,7 @@ template <class Unit>
       for (long long p = n - 1; p >= 0; p--) {
         *t++ = p >= np.ndigits ? '0' : np.digits[np.ndigits - 1 - p];
         if (p > 0 && g.sep(p)) {
-          std::memcpy(t, sepstr, nsep);
+          copy_bytes(t, sepstr, nsep);
           t += nsep;
         }
       }
@@ -187,7 +193,7 @@ template <class Unit>
         if (p > 0 && g.sep(p) && !w.put_utf8(sepstr, nsep)) return false;
       }
     }
-    return emit_tail(w, np, npoint);
+    return tail == 0 || emit_tail(w, np, npoint); // integers have no tail
   };
   return w.field(blanks + np.prefix_len + span(n) + tail, digits) ? kOk : kFailed;
 }
@@ -199,14 +205,14 @@ template <class Unit> [[gnu::always_inline]] inline int emit(Writer<Unit> &w, co
   std::size_t npoint = 0;
   if (np.point) tail += text_runes(np.point, &npoint);
   const char *sepstr = "";
+  std::size_t nsep = 0;
   long long seplen = 0;
   if (np.grouping != Grouping::None) {
     sepstr = f->thousands ? f->thousands : kDefaultThousands;
-    std::size_t bytes;
-    seplen = text_runes(sepstr, &bytes);
+    seplen = text_runes(sepstr, &nsep);
   }
   if (seplen == 0) return emit_plain(w, np, tail, npoint);
-  return emit_grouped(w, np, tail, npoint, sepstr, seplen);
+  return emit_grouped(w, np, tail, npoint, sepstr, nsep, seplen);
 }
 
 } // namespace

@@ -278,7 +278,7 @@ inline u128 divide_rounded(u128 num, u128 den, Tail t) {
 
 // m * 2^q * 10^s rounded to an integer by t, exactly; false outside the
 // range where the numbers fit 128 bits.
-bool scaled(std::uint64_t m, int q, int s, Tail t, u128 *out) {
+[[gnu::always_inline]] inline bool scaled(std::uint64_t m, int q, int s, Tail t, u128 *out) {
   int e2 = q + s;
   if (s >= 0) {
     if (s > kMaxPow5 || 64 - __builtin_clzll(m) + kPowers.five_bits[s] > 128) return false;
@@ -316,7 +316,7 @@ bool scaled(std::uint64_t m, int q, int s, Tail t, u128 *out) {
 // Writes the decimal digits of v ending at end, at least min of them (zeros
 // in front); returns the first. Past 64 bits, parts of 19 digits are split
 // off.
-char *u128_digits(char *end, u128 v, int min) {
+[[gnu::always_inline]] inline char *u128_digits(char *end, u128 v, int min) {
   constexpr std::uint64_t kPart = 10000000000000000000u;
   char *d = end;
   while ((v >> 64) != 0) {

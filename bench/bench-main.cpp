@@ -80,11 +80,13 @@ int main(int argc, char **argv) {
   zk::bench::register_utf_cases();
   zk::bench::register_cpp_cases();
 
+  std::string cpu = zk::bench::keep_on_fastest_cpu();
+  if (!cpu.empty()) std::printf("benchmarks: %s\n", cpu.c_str());
   std::string before = zk::bench::load_average();
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   if (!report.empty()) {
-    zk::bench::write_report(report, collector.kept, before, repetitions, interleaved);
+    zk::bench::write_report(report, collector.kept, before, cpu, repetitions, interleaved);
     std::printf("report written to %s\n", report.c_str());
   }
   return 0;

@@ -47,12 +47,24 @@ void write_directive_file(const std::string &path, int lines);
 // The load averages over 1, 5 and 15 minutes, as /proc/loadavg gives them.
 std::string load_average();
 
+// Where the benchmarks run (cpu.cpp). On a virtual machine one CPU can run
+// the same code far slower than another for minutes at a time, when it
+// shares its core with another guest, and which one does changes during a
+// run. keep_on_fastest_cpu moves the program to the fastest of the CPUs it
+// may use and says so for the report (empty when it cannot move);
+// move_to_fastest_cpu, called before every run of a benchmark, moves it
+// again to whichever is fastest at that moment.
+std::string keep_on_fastest_cpu();
+void move_to_fastest_cpu();
+
 // The report: after the run, writes the median and spread of every case and
-// the verdict on each target, from every repetition in runs; interleaved says
-// the repetitions ran in random order. The run in the report at path before,
-// if any, is kept in it for comparison.
+// the verdict on each target, from every repetition in runs; cpu says where
+// the run was kept (empty: anywhere), interleaved that the repetitions ran in
+// random order. The run in the report at path before, if any, is kept in it
+// for comparison.
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
-                  const std::string &machine_before, int repetitions, bool interleaved);
+                  const std::string &machine_before, const std::string &cpu, int repetitions,
+                  bool interleaved);
 
 struct CaseInfo {
   std::string section, name, unit;

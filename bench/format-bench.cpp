@@ -19,13 +19,13 @@
 namespace zk::bench {
 namespace {
 
-constexpr double kTargetIntBuf = 2.5;    // integers and strings into a buffer, against snprintf
-constexpr double kTargetIntFmt = 1.0;    // the same against {fmt}
+constexpr double kTargetIntBuf = 2.5;     // integers and strings into a buffer, against snprintf
+constexpr double kTargetIntFmt = 1.0;     // the same against {fmt}
 constexpr double kTargetGroupedFmt = 0.8; // grouped digits against {fmt}'s locale grouping
-constexpr double kTargetFloat = 3.0;     // floating point, against snprintf
-constexpr double kTargetFloatFmt = 1.5;  // the same against {fmt}
-constexpr double kTargetMixed = 2.5;     // the mixed line, against snprintf
-constexpr double kTargetSmprint = 2.0;   // smprint against asprintf
+constexpr double kTargetFloat = 3.0;      // floating point, against snprintf
+constexpr double kTargetFloatFmt = 1.5;   // the same against {fmt}
+constexpr double kTargetMixed = 2.5;      // the mixed line, against snprintf
+constexpr double kTargetSmprint = 2.0;    // smprint against asprintf
 constexpr double kTargetDescriptor = 1.5; // fprint against dprintf
 
 // Typical doubles, cycled through so that no single value is measured.

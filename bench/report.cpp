@@ -140,7 +140,10 @@ void add_case(const std::string &section, const std::string &name, const std::st
   }
   for (size_t k = 0; k < impls.size(); k++) {
     std::string n = run_name(c, k);
-    auto *b = benchmark::RegisterBenchmark(n.c_str(), impls[k].fn);
+    auto *b = benchmark::RegisterBenchmark(n.c_str(), [fn = impls[k].fn](benchmark::State &st) {
+      move_to_fastest_cpu();
+      fn(st);
+    });
     if (impls[k].manual_time) b->UseManualTime();
     b->Unit(benchmark::kMicrosecond);
   }
@@ -148,7 +151,12 @@ void add_case(const std::string &section, const std::string &name, const std::st
 }
 
 void write_report(const std::string &path, const std::vector<Run> &runs, const std::string &machine_before,
-                  int repetitions, bool interleaved) {
+                  const std::string &cpu, int repetitions, bool interleaved) {
+  std::string notes = text_file_contents(ZK_BENCH_NOTES);
+  std::string before = earlier_run(text_file_contents(path), notes);
+  auto ratios_before = ratios_in(before);
+  std::string before_cell = ratios_before.empty() ? "" : " |";
+
   // The tables first: the summary above them counts their verdicts.
   std::ostringstream tables;
   std::vector<std::string> missed, within, unmeasured;
@@ -158,12 +166,14 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
     if (c.section != section) {
       section = c.section;
       tables << "\n## " << section << "\n\n"
-             << "| Case | Ours | Throughput | Reference | Throughput | Ratio | Target |\n"
-             << "|---|---|---|---|---|---|---|\n";
+             << "| Case | Ours | Throughput | Reference | Throughput | Ratio | Target |"
+             << (ratios_before.empty() ? "" : " Ratio in the run before |") << "\n"
+             << "|---|---|---|---|---|---|---|" << (ratios_before.empty() ? "" : "---|") << "\n";
     }
     Sample ours = sample_of(runs, run_name(c, 0));
     if (c.impls.size() == 1) {
-      tables << "| " << cell(c.name) << " | " << c.impls[0] << " | " << show(ours, c.unit) << " | | | | |\n";
+      tables << "| " << cell(c.name) << " | " << c.impls[0] << " | " << show(ours, c.unit) << " | | | | |"
+             << before_cell << "\n";
       continue;
     }
     for (size_t k = 1; k < c.impls.size(); k++) {
@@ -186,17 +196,20 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
       targets += t > 0;
       tables << "| " << (k == 1 ? cell(c.name) : "") << " | " << (k == 1 ? c.impls[0] : "") << " | "
              << (k == 1 ? show(ours, c.unit) : "") << " | " << c.impls[k] << " | " << show(ref, c.unit)
-             << " | " << ratio << " | " << target << " |\n";
+             << " | " << ratio << " | " << target << " |";
+      if (!ratios_before.empty()) {
+        auto it = ratios_before.find({cell(c.name), c.impls[k]});
+        tables << " " << (it != ratios_before.end() ? it->second : "") << " |";
+      }
+      tables << "\n";
     }
   }
 
-  std::string notes = text_file_contents(ZK_BENCH_NOTES);
-  std::string before = earlier_run(text_file_contents(path), notes);
   std::ofstream out(path);
   out << "# Performance\n\n"
       << "Written by `./build.sh bench` (program `bench/zkbench`, Google Benchmark) on " << now() << ".\n\n"
-      << "Machine: " << machine() << "; load average " << machine_before << " at the start and "
-      << load_average() << " at the end (1, 5 and 15 minutes). Compiler: "
+      << "Machine: " << machine() << (cpu.empty() ? "" : "; " + cpu) << "; load average " << machine_before
+      << " at the start and " << load_average() << " at the end (1, 5 and 15 minutes). Compiler: "
 #ifndef __clang__
       << "GCC "
 #endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -84,6 +85,35 @@ inline std::string earlier_run(const std::string &text, const std::string &notes
   }
   if (blank && !run.empty()) run.pop_back();
   return run;
+}
+
+// The ratios in the tables of a report's run, keyed by the case's cell and
+// the reference: the ratio cell's figure without its spread ("2.41" of
+// "2.41 (2.35–2.91)"). A row with an empty case cell belongs to the case
+// above it; "\\|" inside a cell is a bar of its text.
+inline std::map<std::pair<std::string, std::string>, std::string> ratios_in(const std::string &run) {
+  std::map<std::pair<std::string, std::string>, std::string> ratios;
+  std::istringstream in(run);
+  std::string line, case_cell;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("| ") || line.starts_with("| Case |")) continue;
+    std::vector<std::string> cells;
+    std::string c;
+    for (size_t i = 1; i < line.size(); i++) {
+      if (line[i] == '|' && line[i - 1] != '\\') {
+        size_t a = c.find_first_not_of(' '), b = c.find_last_not_of(' ');
+        cells.push_back(a == std::string::npos ? "" : c.substr(a, b - a + 1));
+        c.clear();
+      } else {
+        c += line[i];
+      }
+    }
+    if (cells.size() < 6) continue;
+    if (!cells[0].empty()) case_cell = cells[0];
+    std::string ratio = cells[5].substr(0, cells[5].find(' '));
+    if (!cells[3].empty() && !ratio.empty() && ratio != "-") ratios[{case_cell, cells[3]}] = ratio;
+  }
+  return ratios;
 }
 
 } // namespace zk::bench

@@ -72,5 +72,23 @@ TEST(Report, EarlierRunKeepsOneRunWithoutNotes) {
   EXPECT_EQ(earlier_run("Some other file\n", notes), "");
 }
 
+TEST(Report, RatiosOfTheRunBeforeByCaseAndReference) {
+  const std::string run = "### Formatting\n\n"
+                          "| Case | Ours | Throughput | Reference | Throughput | Ratio | Target |\n"
+                          "|---|---|---|---|---|---|---|\n"
+                          "| \"%d\" 42 | snprint | 80 M | snprintf | 33 M | 2.41 | ≥ 2.5: **missed** |\n"
+                          "|  |  |  | {fmt} | 50 M | 1.61 (1.55–1.70) | ≥ 1: met |\n"
+                          "| \"%-20s\\|\" | snprint | 60 M | snprintf | 20 M | 3.00 | |\n"
+                          "| alone | snprint | 60 M | | | | |\n"
+                          "| failed | snprint | - | snprintf | 20 M | - | |\n";
+  std::map<std::pair<std::string, std::string>, std::string> want = {
+      {{"\"%d\" 42", "snprintf"}, "2.41"},
+      {{"\"%d\" 42", "{fmt}"}, "1.61"},
+      {{"\"%-20s\\|\"", "snprintf"}, "3.00"},
+  };
+  EXPECT_EQ(ratios_in(run), want);
+  EXPECT_TRUE(ratios_in("").empty());
+}
+
 } // namespace
 } // namespace zk::bench

@@ -14,8 +14,14 @@ extern "C" char *utfrune(const char *s, Rune c) {
     // continuation bytes only after the first). So the first character
     // that decodes to c is the first place where its bytes occur.
     char enc[UTFmax + 1];
-    enc[runetochar(enc, &c)] = 0;
-    return const_cast<char *>(std::strstr(s, enc));
+    int n = runetochar(enc, &c);
+    enc[n] = 0;
+    // Its lead byte first, as strchr scans faster than strstr: in text
+    // without it (ASCII) that is the whole search. Past a lead byte that
+    // begins something else, strstr takes over.
+    const char *p = std::strchr(s, static_cast<unsigned char>(enc[0]));
+    if (p == nullptr || std::strncmp(p, enc, static_cast<std::size_t>(n)) == 0) return const_cast<char *>(p);
+    return const_cast<char *>(std::strstr(p + 1, enc));
   }
   // Runeerror also comes from every ill-formed byte: character by character.
   for (;;) {

@@ -30,6 +30,9 @@ TEST(RuneFind, FindsTheFirstBoundaryWhereTheRuneIsEncoded) {
       {"a\xC3\xA9\xE2\x98\xBA"sv, 0x263A, 3},
       {"a\xC3\xA9\xE2\x98\xBA"sv, 0x1F600, kMissing},
       {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80"sv, 0x1F600, 0},
+      // The first byte E2 begins another rune (U+20AC); the match comes later.
+      {"\xE2\x82\xACx\xE2\x98\xBA"sv, 0x263A, 4},
+      {"a\xE2\x98"sv, 0x263A, kMissing}, // cut at the end
       // U+00A9 is C2 A9; here the bytes A9 follow an E2 98 lead pair that
       // makes them part of U+2629, so they are not a match.
       {"\xE2\x98\xA9\xC2\xA9"sv, 0xA9, 3},

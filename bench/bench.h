@@ -58,9 +58,9 @@ std::string keep_on_fastest_cpu();
 void move_to_fastest_cpu();
 
 // The report: after the run, writes the median and spread of every case and
-// the verdict on each target, from every repetition in runs; cpu says where
-// the run was kept (empty: anywhere), interleaved that the repetitions ran in
-// random order. The run in the report at path before, if any, is kept in it
+// the verdict on each target, from every repetition in runs; cpu says on
+// which CPUs the runs ran (empty: wherever the system put them), interleaved
+// that the repetitions ran in random order. The run in the report at path before, if any, is kept in it
 // for comparison.
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
                   const std::string &machine_before, const std::string &cpu, int repetitions,

@@ -155,7 +155,7 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
   std::string notes = text_file_contents(ZK_BENCH_NOTES);
   std::string before = earlier_run(text_file_contents(path), notes);
   auto ratios_before = ratios_in(before);
-  std::string before_cell = ratios_before.empty() ? "" : " |";
+  bool with_before = !ratios_before.empty(); // a column for them
 
   // The tables first: the summary above them counts their verdicts.
   std::ostringstream tables;
@@ -167,13 +167,13 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
       section = c.section;
       tables << "\n## " << section << "\n\n"
              << "| Case | Ours | Throughput | Reference | Throughput | Ratio | Target |"
-             << (ratios_before.empty() ? "" : " Ratio in the run before |") << "\n"
-             << "|---|---|---|---|---|---|---|" << (ratios_before.empty() ? "" : "---|") << "\n";
+             << (with_before ? " Ratio in the run before |" : "") << "\n"
+             << "|---|---|---|---|---|---|---|" << (with_before ? "---|" : "") << "\n";
     }
     Sample ours = sample_of(runs, run_name(c, 0));
     if (c.impls.size() == 1) {
       tables << "| " << cell(c.name) << " | " << c.impls[0] << " | " << show(ours, c.unit) << " | | | | |"
-             << before_cell << "\n";
+             << (with_before ? " |" : "") << "\n";
       continue;
     }
     for (size_t k = 1; k < c.impls.size(); k++) {
@@ -197,7 +197,7 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
       tables << "| " << (k == 1 ? cell(c.name) : "") << " | " << (k == 1 ? c.impls[0] : "") << " | "
              << (k == 1 ? show(ours, c.unit) : "") << " | " << c.impls[k] << " | " << show(ref, c.unit)
              << " | " << ratio << " | " << target << " |";
-      if (!ratios_before.empty()) {
+      if (with_before) {
         auto it = ratios_before.find({cell(c.name), c.impls[k]});
         tables << " " << (it != ratios_before.end() ? it->second : "") << " |";
       }

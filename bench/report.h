@@ -90,7 +90,7 @@ inline std::string earlier_run(const std::string &text, const std::string &notes
 // The ratios in the tables of a report's run, keyed by the case's cell and
 // the reference: the ratio cell's figure without its spread ("2.41" of
 // "2.41 (2.35–2.91)"). A row with an empty case cell belongs to the case
-// above it; "\\|" inside a cell is a bar of its text.
+// above it; "\|" inside a cell is a bar of its text.
 inline std::map<std::pair<std::string, std::string>, std::string> ratios_in(const std::string &run) {
   std::map<std::pair<std::string, std::string>, std::string> ratios;
   std::istringstream in(run);

@@ -4,7 +4,6 @@
 #include "fmt-writer.h"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace zk::fmt::detail {

@@ -333,6 +333,27 @@ TEST(Expand, FailuresLeaveAnEmptyResult) {
   for (const auto &c : cases) check_expand(c);
 }
 
+// #define never writes a reference past its parameters, but a stored form
+// may come from elsewhere: such a reference, and one below 'a', is dropped.
+TEST(Expand, ReferencesOutsideTheParametersAreDropped) {
+  static char one[] = "\2[#a|#b|#`|#z|##]\0\0";
+  static char two[] = "\3[#b|#a|#c|#d]\0";
+  const struct {
+    char *form;
+    const char *call;
+    const char *want;
+  } cases[] = {{one, "(x)", "[x||||#]"}, {two, "(x,y)", "[y|x||]"}};
+  for (const auto &c : cases) {
+    feed(c.call);
+    Sym *s = slookup("H");
+    s->macro = c.form;
+    std::vector<char> b(kExpandSize, 'Z');
+    Captured got = capture([&] { macexpand(s, b.data()); });
+    EXPECT_EQ(got.err, "") << c.want;
+    EXPECT_STREQ(b.data(), c.want);
+  }
+}
+
 TEST(Expand, ArgumentTextStopsAt1996Bytes) {
   const char *one = "#define one(x) [x]\n";
   std::string a1995(1995, 'a'), a1996(1996, 'a');
@@ -515,6 +536,14 @@ TEST(Pragma, KeywordsReachTheirHandlers) {
     EXPECT_STREQ(pragseen, c.seen);
     EXPECT_STREQ(pragtext, c.text);
   }
+  // A NUL byte is text like any other: the handler reads on to the newline.
+  feed("#pragma pack a\0b\nnext\n"s);
+  std::string text;
+  Captured got = capture([&] { text = drive(); });
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(text, "next\n");
+  ASSERT_NE(pragtext, nullptr);
+  EXPECT_EQ(std::string(pragtext, 5), " a\0b\0"s);
 }
 
 TEST(Pragma, BadLibLines) {

@@ -3,6 +3,7 @@
 #include "cc_test_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,24 @@
 #include <vector>
 
 using namespace cctest;
+
+// Reads of one descriptor can be made to fail (the test links with --wrap=read).
+static int fail_fd = -1;
+static int fail_errno;
+static int fail_times; // failures still to give
+static int reads_of_fd;
+extern "C" ssize_t __real_read(int fd, void *b, size_t n);
+extern "C" ssize_t __wrap_read(int fd, void *b, size_t n) {
+  if (fd == fail_fd) {
+    reads_of_fd++;
+    if (fail_times > 0) {
+      fail_times--;
+      errno = fail_errno;
+      return -1;
+    }
+  }
+  return __real_read(fd, b, n);
+}
 
 namespace {
 
@@ -60,6 +79,47 @@ TEST(Input, FilesAreReadAcrossBufferBoundaries) {
   unlink(path);
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(text, big + "before\n");
+}
+
+// An interrupted read is tried again; any other failure is reported once
+// and ends the file, whose includer is then read on.
+TEST(Input, ReadErrorsEndTheFile) {
+  const struct {
+    int err;
+    int times;
+    const char *text; // what is read
+    int reads;        // reads of the file
+    const char *report;
+  } cases[] = {
+      {EINTR, 3, "abc\nbefore\n", 5, ""},
+      {EIO, 1, "before\n", 1, "read error on %s: Input/output error\n"},
+      {EISDIR, 1, "before\n", 1, "read error on %s: Is a directory\n"},
+  };
+  char path[] = "/tmp/cc-readerr-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(write(f, "abc\n", 4), 4);
+  close(f);
+  for (const auto &c : cases) {
+    feed("before\n");
+    newio();
+    pushio();
+    newfile(path, -1);
+    ASSERT_NE(iostack, nullptr);
+    fail_fd = iostack->f;
+    fail_errno = c.err;
+    fail_times = c.times;
+    reads_of_fd = 0;
+    std::string text;
+    Captured got = capture([&] { text = rest(); });
+    fail_fd = -1;
+    EXPECT_EQ(text, c.text) << c.err;
+    EXPECT_EQ(reads_of_fd, c.reads) << c.err;
+    std::string want = c.report[0] ? std::string(path) + ":1: " : "";
+    if (c.report[0]) want += std::string(c.report).replace(std::string(c.report).find("%s"), 2, path);
+    EXPECT_EQ(got.err, want) << c.err;
+  }
+  unlink(path);
 }
 
 // A carriage return before a newline is part of the line end, also when a

@@ -467,14 +467,28 @@ TEST_F(Zkcpp, TokensAcrossTheReadersBlocks) {
   // The reader takes 8192 bytes at a time: put that edge at every byte of a
   // line of names, numbers and calls, after a long name that fills the block.
   const std::string head = "#define ONE 1\n#define F(x) [x]\n";
-  const std::string line = "ONE 1e+5 F(ONE)ONE 0x1p-2+ONE\n";
+  const std::string line = "ONE 1e+5 F(ONE)ONE 0x1p-2+ONE 1+ONE 0xe+ONE\n";
   for (size_t at = 0; at <= line.size(); at++) {
     std::string fill(8192 - head.size() - 1 - at, 'n');
     put("t.c", head + fill + "\n" + line);
     Result r = zkcpp("t.c");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n" + fill + "\n1 1e+5 [1]1 0x1p-2+1\n") << "edge at byte " << at;
+    EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n" + fill + "\n1 1e+5 [1]1 0x1p-2+1 1+1 0xe+ONE\n") << "edge at byte " << at;
   }
+}
+
+// A sign goes on a preprocessing number only right after an exponent
+// letter (e, E, p, P), whatever the number's base; a macro name after any
+// other sign is a name of its own.
+TEST_F(Zkcpp, SignsContinueNumbersOnlyAfterAnExponent) {
+  put("t.c", "#define E x\n"
+             "1e+E 1E-E 0x1p+E 0x1P-E 0xe+E 1_e+E .5e-E 1e+5E\n"
+             "1+E 1-E 1.5-E 0x1a+E 1p +E e+E 1*E 1e*E\n");
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n"
+                   "1e+E 1E-E 0x1p+E 0x1P-E 0xe+E 1_e+E .5e-E 1e+5E\n"
+                   "1+x 1-x 1.5-x 0x1a+x 1p +x e+x 1*x 1e*x\n");
 }
 
 TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {

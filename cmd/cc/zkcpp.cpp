@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -146,6 +147,7 @@ struct Out {
   char buf[8192];
   int n = 0;
   bool failed = false;
+  int error = 0; // errno of the write that failed
   bool bol = true;
   bool synced = false; // the line begun is placed: text read on for it belongs to it
   const char *file = nullptr;
@@ -161,6 +163,7 @@ struct Out {
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         failed = true;
+        error = w < 0 ? errno : ENOSPC;
         break;
       }
       off += static_cast<int>(w);
@@ -646,8 +649,9 @@ void scan() {
 const char kUsage[] =
     "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d f] [-o out] file.c\n"
     "Preprocesses file.c (- for standard input) for the toolchain's C compiler.\n"
-    "  -I dir           search dir for included files, after the including file's own\n"
-    "                   directory (\"name\") or alone (<name>); in the order given\n"
+    "  -I dir           search dir for included files: \"name\" is looked for in the\n"
+    "                   directory of file.c (also when a header includes it), then\n"
+    "                   in each -I dir in the order given; <name> only in the -I dirs\n"
     "  -D name[=value]  define name as value, or as 1 without a value\n"
     "  -o out           write the output to out (- for standard output, the default)\n"
     "  -d m             trace macro definitions and expansions on standard error\n"
@@ -657,12 +661,25 @@ const char kUsage[] =
     "Exit status: 0 no error, 1 errors in the input, 2 bad usage.\n"
     "The dialect and its limits: docs/zkcpp.md in the zk sources.\n";
 
-// A mistake on the command line: says what, then the usage, and ends with status 2.
+// A mistake on the command line: says what in one line, and where to read
+// more, and ends with status 2.
 [[noreturn]] void usage_error(const char *fmt, const char *what) {
   fprint(2, "zkcpp: ");
   fprint(2, fmt, what);
-  fprint(2, "\n%s", kUsage);
+  fprint(2, "\nTry 'zkcpp --help' for more information.\n");
   exit(2);
+}
+
+// Output that could not be written: a full disk, a closed pipe.
+[[noreturn]] void write_failed(int e) {
+  fprint(2, "zkcpp: write error: %s\n", strerror(e));
+  exits("write");
+}
+
+// Text for standard output that ends the run: --help, --version.
+[[noreturn]] void print_and_exit(const char *fmt, const char *what) {
+  if (fprint(1, fmt, what) < 0) write_failed(errno);
+  exits(nullptr);
 }
 
 // The value of an option: the rest of its word, or the next word.
@@ -670,6 +687,23 @@ char *option_value(int argc, char **argv, int *i) {
   if (argv[*i][2] != 0) return argv[*i] + 2;
   if (*i + 1 >= argc) usage_error("missing argument to '%s'", argv[*i]);
   return argv[++*i];
+}
+
+// A -D definition names a macro as #define does; one with parameters
+// would give a name that no text can call.
+void check_definition(const char *d) {
+  size_t n = strcspn(d, "=");
+  bool name = n > 0 && starts_name(d[0] & 0xFF);
+  for (size_t i = 1; name && i < n; i++) name = continues_name(d[i] & 0xFF);
+  if (name) return;
+  if (memchr(d, '(', n) != nullptr) usage_error("a -D macro takes no parameters: '-D %s'", d);
+  usage_error("macro names must be identifiers: '-D %s'", d);
+}
+
+// Whether the descriptor f and the status st are one regular file.
+bool same_file(int f, const struct stat &st) {
+  struct stat in;
+  return fstat(f, &in) == 0 && S_ISREG(in.st_mode) && in.st_dev == st.st_dev && in.st_ino == st.st_ino;
 }
 
 } // namespace
@@ -684,14 +718,8 @@ int zkmain(int argc, char **argv) {
   char *file = nullptr;
   for (int i = 1; i < argc; i++) {
     char *a = argv[i];
-    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
-      fprint(1, "%s", kUsage);
-      exits(nullptr);
-    }
-    if (strcmp(a, "--version") == 0) {
-      fprint(1, "zkcpp %s\n", ZK_VERSION);
-      exits(nullptr);
-    }
+    if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) print_and_exit("%s", kUsage);
+    if (strcmp(a, "--version") == 0) print_and_exit("zkcpp %s\n", ZK_VERSION);
     if (a[0] != '-' || a[1] == 0) {
       if (file != nullptr) usage_error("more than one input file: %s", a);
       file = a;
@@ -702,7 +730,8 @@ int zkmain(int argc, char **argv) {
       dirs[ndirs++] = option_value(argc, argv, &i);
       break;
     case 'D':
-      defs[ndefs++] = option_value(argc, argv, &i);
+      defs[ndefs] = option_value(argc, argv, &i);
+      check_definition(defs[ndefs++]);
       break;
     case 'o':
       outname = option_value(argc, argv, &i);
@@ -728,6 +757,15 @@ int zkmain(int argc, char **argv) {
   if (f < 0) {
     fprint(2, "zkcpp: cannot open %s: %s\n", file, strerror(errno));
     exits("open");
+  }
+  // Writing over the file being read would lose it, and appending to it
+  // would read back the output without end.
+  struct stat st;
+  if (out_stdout ? fstat(1, &st) == 0 : stat(outname, &st) == 0) {
+    if (same_file(f, st)) {
+      fprint(2, "zkcpp: input file '%s' is the same as output file\n", file);
+      exits("same file");
+    }
   }
   if (!out_stdout) {
     out.fd = open(outname, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -764,13 +802,7 @@ int zkmain(int argc, char **argv) {
   newfile(in_stdin ? const_cast<char *>("<stdin>") : file, f);
   scan();
   out.flush();
-  if (out.failed) {
-    fprint(2, "zkcpp: write error: %s\n", strerror(errno));
-    exits("write");
-  }
-  if (out.fd != 1 && close(out.fd) < 0) {
-    fprint(2, "zkcpp: write error: %s\n", strerror(errno));
-    exits("close");
-  }
+  if (out.failed) write_failed(out.error);
+  if (out.fd != 1 && close(out.fd) < 0) write_failed(errno);
   exits(nerrors ? "errors" : nullptr);
 }

@@ -153,16 +153,59 @@ TEST_F(Zkcpp, ExitStatuses) {
       {"ok.c -D", "zkcpp: missing argument to '-D'\n"},
       {"ok.c -o", "zkcpp: missing argument to '-o'\n"},
       {"ok.c -d", "zkcpp: missing argument to '-d'\n"},
+      {"-D=5 ok.c", "zkcpp: macro names must be identifiers: '-D =5'\n"},
+      {"-D '' ok.c", "zkcpp: macro names must be identifiers: '-D '\n"},
+      {"-D '1X=2' ok.c", "zkcpp: macro names must be identifiers: '-D 1X=2'\n"},
+      {"-D 'A B' ok.c", "zkcpp: macro names must be identifiers: '-D A B'\n"},
+      {"-D'SQ(x)=x*x' ok.c", "zkcpp: a -D macro takes no parameters: '-D SQ(x)=x*x'\n"},
+      {"-D 'F()' ok.c", "zkcpp: a -D macro takes no parameters: '-D F()'\n"},
   };
-  Result help = zkcpp("--help");
   for (const auto &b : bad) {
     r = zkcpp(b.args);
     EXPECT_EQ(r.status, 2) << b.args;
     EXPECT_EQ(r.out, "") << b.args;
-    EXPECT_EQ(r.err, b.first + help.out) << b.args;
+    EXPECT_EQ(r.err, b.first + std::string("Try 'zkcpp --help' for more information.\n")) << b.args;
   }
   r = zkcpp("ok.c");
   EXPECT_EQ(r.status, 0);
+  // Names as #define takes them: '_', digits after the first, bytes above 127.
+  put("d.c", "_a1 Z9 \xc3\xa9\n");
+  r = zkcpp("-D_a1 -DZ9=nine -D '\xc3\xa9=e' d.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"d.c\"\n1 nine e\n");
+}
+
+// Output that cannot be written, and output that would overwrite the input.
+TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
+  const std::string text = "#define N 1\nint x = N;\n";
+  put("t.c", text);
+  const struct {
+    const char *args;
+    int status;
+    const char *err;
+  } cases[] = {
+      {"--help >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
+      {"--version >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
+      {"t.c >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
+      {"-o /dev/full t.c", 1, "zkcpp: write error: No space left on device\n"},
+      {"-o t.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
+      {"-o ./t.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
+      {"-o link.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
+      {"t.c >>t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
+      {"- <t.c >>t.c", 1, "zkcpp: input file '-' is the same as output file\n"},
+      {"-o /dev/null t.c", 0, ""},
+  };
+  ASSERT_EQ(symlink("t.c", (dir + "/link.c").c_str()), 0);
+  std::string emu = ZK_EMULATOR;
+  for (const auto &c : cases) {
+    // The redirections are the shell's: the command line is written out whole.
+    std::string line = "cd '" + dir + "' && " + (emu.empty() ? "" : emu + " ") + ZK_BINARY_DIR "/cmd/cc/zkcpp " +
+                       c.args + " 2>.err";
+    int st = system(line.c_str());
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.status) << c.args;
+    EXPECT_EQ(slurp(dir + "/.err"), c.err) << c.args;
+    EXPECT_EQ(slurp(dir + "/t.c"), text) << c.args;
+  }
 }
 
 TEST_F(Zkcpp, HostileInputEndsCleanly) {

@@ -8,8 +8,10 @@
 #   ./build.sh fuzz [SECONDS]   build the fuzz preset and run each fuzzer for
 #                     SECONDS (default 300); new inputs are kept in build/fuzz-corpus
 #   ./build.sh build [PRESET...]   build the given presets (default: all)
-#   ./build.sh bench  build the benchmarks optimised (bench preset), run them and
-#                     write docs/performance.md (ZK_BENCH_REPETITIONS, default 5)
+#   ./build.sh bench  build the benchmarks at distribution flags (bench-distro
+#                     preset) and optimised (bench preset), run both, each case
+#                     on every CPU in turn, and write docs/performance.md
+#                     (ZK_BENCH_REPETITIONS, default 9)
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -120,21 +122,30 @@ cmd_demo() {
 }
 
 # The benchmarks take minutes and want a quiet machine: never part of test.
+# The same cases run twice: with the libraries built as a distribution builds
+# them (bench-distro: dpkg-buildflags' defaults), then optimised (bench),
+# whose report puts the first run's ratios beside its own.
 cmd_bench() {
-  log "configure bench"
-  cmake --preset bench >build/bench.configure.log 2>&1 ||
-    { cat build/bench.configure.log; return 1; }
-  log "build bench"
-  cmake --build --preset bench --target zkbench bench_report_test || return 1
+  local p
+  for p in bench-distro bench; do
+    log "configure $p"
+    cmake --preset "$p" >"build/$p.configure.log" 2>&1 ||
+      { cat "build/$p.configure.log"; return 1; }
+    log "build $p"
+    cmake --build --preset "$p" --target zkbench bench_report_test || return 1
+  done
   ctest --test-dir build/bench/bench --output-on-failure || return 1
-  log "run the benchmarks (load average $(cut -d' ' -f1-3 /proc/loadavg))"
   mkdir -p docs
   # Repetitions in random order: this machine has slow and fast moments that
   # would otherwise fall on one side of a comparison. The console shows only
   # their aggregates; the report takes its medians and spreads from each one.
-  build/bench/bench/zkbench --benchmark_repetitions="${ZK_BENCH_REPETITIONS:-9}" \
-    --benchmark_enable_random_interleaving=true --benchmark_display_aggregates_only=true \
-    --benchmark_min_time=0.1 --report=docs/performance.md
+  local args=(--benchmark_repetitions="${ZK_BENCH_REPETITIONS:-9}" --benchmark_enable_random_interleaving=true
+    --benchmark_display_aggregates_only=true --benchmark_min_time=0.1)
+  log "run the benchmarks at distribution flags (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  build/bench-distro/bench/zkbench "${args[@]}" --report=build/bench-distro/performance.md || return 1
+  log "run the benchmarks optimised (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+  build/bench/bench/zkbench "${args[@]}" --report=docs/performance.md \
+    --beside=build/bench-distro/performance.md
 }
 
 mkdir -p build

@@ -1,5 +1,7 @@
-// The benchmark program: every case beside its reference in one run; with
-// --report=FILE the figures go into a Markdown report.
+// The benchmark program: every case beside its reference in one run, on each
+// CPU in turn; with --report=FILE the figures go into a Markdown report, and
+// with --beside=FILE the ratios of the report FILE (the same cases built
+// otherwise) go beside them.
 #include "bench.h"
 
 #include <cctype>
@@ -43,7 +45,7 @@ int bool_option(const char *arg, const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string report;
+  std::string report, beside;
   int repetitions = 1;
   bool interleaved = false, aggregates_only = false;
   Collector collector;
@@ -51,6 +53,10 @@ int main(int argc, char **argv) {
   for (int i = 0; i < argc; i++) {
     if (std::strncmp(argv[i], "--report=", 9) == 0) {
       report = argv[i] + 9;
+      continue;
+    }
+    if (std::strncmp(argv[i], "--beside=", 9) == 0) {
+      beside = argv[i] + 9;
       continue;
     }
     // The console's choice, taken here so that the report still sees every repetition.
@@ -80,13 +86,11 @@ int main(int argc, char **argv) {
   zk::bench::register_utf_cases();
   zk::bench::register_cpp_cases();
 
-  std::string cpu = zk::bench::keep_on_fastest_cpu();
-  if (!cpu.empty()) std::printf("benchmarks: %s\n", cpu.c_str());
   std::string before = zk::bench::load_average();
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
   if (!report.empty()) {
-    zk::bench::write_report(report, collector.kept, before, cpu, repetitions, interleaved);
+    zk::bench::write_report(report, collector.kept, before, repetitions, interleaved, beside);
     std::printf("report written to %s\n", report.c_str());
   }
   return 0;

@@ -49,22 +49,27 @@ std::string load_average();
 
 // Where the benchmarks run (cpu.cpp). On a virtual machine one CPU can run
 // the same code far slower than another for minutes at a time, when it
-// shares its core with another guest, and which one does changes during a
-// run. keep_on_fastest_cpu moves the program to the fastest of the CPUs it
-// may use and says so for the report (empty when it cannot move);
-// move_to_fastest_cpu, called before every run of a benchmark, moves it
-// again to whichever is fastest at that moment.
-std::string keep_on_fastest_cpu();
-void move_to_fastest_cpu();
+// shares its core with another guest, and it slows some code (stores and
+// reloads of memory) more than other code. Every case is therefore run
+// pinned to each CPU the program may use, one after the other, and the
+// report gives the ratios on each: a target is met only where it holds on
+// all of them. allowed_cpus is empty when the program cannot tell.
+std::vector<int> allowed_cpus();
+bool pin_to_cpu(int cpu);
 
-// The report: after the run, writes the median and spread of every case and
-// the verdict on each target, from every repetition in runs; cpu says on
-// which CPUs the runs ran (empty: wherever the system put them), interleaved
-// that the repetitions ran in random order. The run in the report at path before, if any, is kept in it
-// for comparison.
+// The argument mix of a section's cases, for the line of conditions above
+// its table.
+void describe_section(const std::string &section, const std::string &arguments);
+
+// The report: after the run, writes the median and spread of every case on
+// every CPU and the verdict on each target, from every repetition in runs;
+// interleaved says that the repetitions ran in random order. beside, when
+// not empty, is the report of the same cases from another build (the
+// distribution's flags): its ratios go beside ours and its verdicts count. The
+// run in the report at path before, if any, is kept in it for comparison.
 void write_report(const std::string &path, const std::vector<benchmark::BenchmarkReporter::Run> &runs,
-                  const std::string &machine_before, const std::string &cpu, int repetitions,
-                  bool interleaved);
+                  const std::string &machine_before, int repetitions, bool interleaved,
+                  const std::string &beside);
 
 struct CaseInfo {
   std::string section, name, unit;
@@ -72,6 +77,7 @@ struct CaseInfo {
   std::vector<double> targets;
 };
 const std::vector<CaseInfo> &cases();
-std::string run_name(const CaseInfo &c, size_t impl);
+// The benchmark's name of implementation impl of c on cpu (-1: not pinned).
+std::string run_name(const CaseInfo &c, size_t impl, int cpu);
 
 } // namespace zk::bench

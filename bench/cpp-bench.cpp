@@ -67,6 +67,9 @@ Impl command(const char *name, double target, std::vector<std::string> argv) {
 } // namespace
 
 void register_cpp_cases() {
+  describe_section("Preprocessor (200,000-line directive-heavy file)",
+                   "a generated file of definitions, conditionals and macro calls; the child process runs on "
+                   "the CPU its parent is pinned to");
   add_case("Preprocessor (200,000-line directive-heavy file)", "zkcpp", "lines",
            {command("zkcpp", 0, {ZKCPP_PATH}),
             command("cpp -traditional-cpp -P", 2.0, {"cpp", "-traditional-cpp", "-P"}),

@@ -17,6 +17,24 @@ namespace {
 using Run = benchmark::BenchmarkReporter::Run;
 
 std::vector<CaseInfo> registry;
+std::map<std::string, std::string> section_arguments;
+
+// The CPUs every case runs on: each allowed one, or -1 (wherever the system
+// puts it) when they are not known.
+std::vector<int> run_cpus() {
+  std::vector<int> cpus = allowed_cpus();
+  if (cpus.empty()) cpus.push_back(-1);
+  return cpus;
+}
+
+// How this program's libraries were built.
+std::string built_with() {
+  return std::string("`") + ZK_BENCH_FLAGS + "` (build type " + ZK_BENCH_BUILD_TYPE + ")";
+}
+
+std::string cpu_label(int cpu) {
+  return cpu < 0 ? "any CPU" : "CPU " + std::to_string(cpu);
+}
 
 // The throughput of one implementation in each repetition, per second.
 struct Sample {
@@ -60,11 +78,12 @@ std::string with_spread(const Spread &f, int decimals, bool several, double scal
   return s;
 }
 
-// A throughput and its spread, all in the scale its median reads best in.
-std::string show(const Sample &s, const std::string &unit) {
+// A throughput, with its spread when asked, all in the scale its median
+// reads best in.
+std::string show(const Sample &s, const std::string &unit, bool with_range) {
   if (!s.ok()) return "(" + s.error + ")";
   Spread f = spread_of(s.values);
-  bool several = s.values.size() > 1;
+  bool several = with_range && s.values.size() > 1;
   if (s.bytes) return with_spread(f, 2, several, 1e9, " GB/s");
   if (f.median >= 1e6) return with_spread(f, 1, several, 1e6, " M " + unit + "/s");
   return with_spread(f, 0, several, 1e3, " k " + unit + "/s");
@@ -123,12 +142,16 @@ std::string load_average() {
   return a + " " + b + " " + c;
 }
 
-std::string run_name(const CaseInfo &c, size_t impl) {
-  return c.section + ": " + c.name + " | " + c.impls[impl];
+std::string run_name(const CaseInfo &c, size_t impl, int cpu) {
+  return c.section + ": " + c.name + " | " + c.impls[impl] + (cpu < 0 ? "" : " | CPU " + std::to_string(cpu));
 }
 
 const std::vector<CaseInfo> &cases() {
   return registry;
+}
+
+void describe_section(const std::string &section, const std::string &arguments) {
+  section_arguments[section] = arguments;
 }
 
 void add_case(const std::string &section, const std::string &name, const std::string &unit,
@@ -138,24 +161,35 @@ void add_case(const std::string &section, const std::string &name, const std::st
     c.impls.push_back(i.name);
     c.targets.push_back(i.target);
   }
-  for (size_t k = 0; k < impls.size(); k++) {
-    std::string n = run_name(c, k);
-    auto *b = benchmark::RegisterBenchmark(n.c_str(), [fn = impls[k].fn](benchmark::State &st) {
-      move_to_fastest_cpu();
-      fn(st);
-    });
-    if (impls[k].manual_time) b->UseManualTime();
-    b->Unit(benchmark::kMicrosecond);
+  for (int cpu : run_cpus()) {
+    for (size_t k = 0; k < impls.size(); k++) {
+      std::string n = run_name(c, k, cpu);
+      auto *b = benchmark::RegisterBenchmark(n.c_str(), [fn = impls[k].fn, cpu](benchmark::State &st) {
+        if (cpu >= 0 && !pin_to_cpu(cpu)) {
+          st.SkipWithError("cannot run on this CPU");
+          return;
+        }
+        fn(st);
+      });
+      if (impls[k].manual_time) b->UseManualTime();
+      b->Unit(benchmark::kMicrosecond);
+    }
   }
   registry.push_back(std::move(c));
 }
 
 void write_report(const std::string &path, const std::vector<Run> &runs, const std::string &machine_before,
-                  const std::string &cpu, int repetitions, bool interleaved) {
+                  int repetitions, bool interleaved, const std::string &beside) {
   std::string notes = text_file_contents(ZK_BENCH_NOTES);
   std::string before = earlier_run(text_file_contents(path), notes);
   auto ratios_before = ratios_in(before);
   bool with_before = !ratios_before.empty(); // a column for them
+  std::string beside_text = beside.empty() ? "" : text_file_contents(beside);
+  RatioCells other = ratio_cells_in(earlier_run(beside_text, notes));
+  std::string other_flags = built_with_in(beside_text);
+  bool with_other = !other.cells.empty();
+  std::vector<int> cpus = run_cpus();
+  bool several = repetitions > 1;
 
   // The tables first: the summary above them counts their verdicts.
   std::ostringstream tables;
@@ -165,38 +199,115 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
   for (const CaseInfo &c : registry) {
     if (c.section != section) {
       section = c.section;
+      std::string where;
+      for (int cpu : cpus) where += (where.empty() ? "" : ", then ") + cpu_label(cpu);
+      auto args = section_arguments.find(section);
       tables << "\n## " << section << "\n\n"
-             << "| Case | Ours | Throughput | Reference | Throughput | Ratio | Target |"
-             << (with_before ? " Ratio in the run before |" : "") << "\n"
-             << "|---|---|---|---|---|---|---|" << (with_before ? "---|" : "") << "\n";
+             << "Conditions: libraries built with " << built_with()
+             << (with_other ? "; beside them the ratios of the same cases with the libraries built with " +
+                                  other_flags
+                            : "")
+             << "; each case pinned to " << where << " in turn"
+             << (args != section_arguments.end() ? "; " + args->second : "") << ".\n\n"
+             << "| Case | Ours | Throughput | Reference | Throughput |";
+      for (int cpu : cpus) tables << " " << ratio_header(cpu_label(cpu)) << " |";
+      tables << " Target |";
+      if (with_other)
+        for (const std::string &cpu : other.cpus)
+          tables << " At distribution flags" << (cpu.empty() ? "" : ", " + cpu) << " |";
+      tables << (with_before ? " Ratio in the run before |" : "") << "\n|";
+      size_t columns = 6 + cpus.size() + (with_other ? other.cpus.size() : 0) + with_before;
+      for (size_t k = 0; k < columns; k++) tables << "---|";
+      tables << "\n";
     }
-    Sample ours = sample_of(runs, run_name(c, 0));
+    // Every implementation's throughputs on each CPU, and the slower CPU.
+    std::vector<std::vector<Sample>> samples(c.impls.size());
+    for (size_t k = 0; k < c.impls.size(); k++)
+      for (int cpu : cpus) samples[k].push_back(sample_of(runs, run_name(c, k, cpu)));
+    auto throughputs = [&](size_t k) {
+      std::string t;
+      double fastest = 0, slowest = 0;
+      size_t slow = 0;
+      for (size_t i = 0; i < cpus.size(); i++) {
+        const Sample &s = samples[k][i];
+        t += (i ? " · " : "") + show(s, c.unit, false);
+        if (!s.ok()) continue;
+        double m = spread_of(s.values).median;
+        if (fastest == 0 || m > fastest) fastest = m;
+        if (slowest == 0 || m < slowest) {
+          slowest = m;
+          slow = i;
+        }
+      }
+      if (cpus.size() > 1 && slowest > 0)
+        t += fmt::format(" ({} {:.2f}× slower)", cpu_label(cpus[slow]), fastest / slowest);
+      return t;
+    };
     if (c.impls.size() == 1) {
-      tables << "| " << cell(c.name) << " | " << c.impls[0] << " | " << show(ours, c.unit) << " | | | | |"
-             << (with_before ? " |" : "") << "\n";
+      tables << "| " << cell(c.name) << " | " << c.impls[0] << " | " << throughputs(0) << " | | |";
+      for (size_t i = 0; i < cpus.size(); i++) tables << " |";
+      tables << " |";
+      if (with_other)
+        for (size_t i = 0; i < other.cpus.size(); i++) tables << " |";
+      tables << (with_before ? " |" : "") << "\n";
       continue;
     }
     for (size_t k = 1; k < c.impls.size(); k++) {
-      Sample ref = sample_of(runs, run_name(c, k));
       double t = c.targets[k];
-      std::string ratio = "-", goal = t > 0 ? fmt::format("≥ {:.2g}", t) : "", target = goal;
+      std::string goal = t > 0 ? fmt::format("≥ {:.2g}", t) : "";
       std::string pair = c.name + ": " + c.impls[0] + " ÷ " + c.impls[k];
-      if (ours.ok() && ref.ok()) {
-        Spread r = ratio_of(ours.values, ref.values);
-        ratio = with_spread(r, 2, ours.values.size() * ref.values.size() > 1);
-        if (t > 0) {
-          Verdict v = verdict(r, t);
-          target += v == Verdict::met ? ": met" : v == Verdict::missed ? ": **missed**" : ": within spread";
-          if (v == Verdict::missed) missed.push_back(pair + " " + ratio + ", target " + goal);
-          if (v == Verdict::within_spread) within.push_back(pair + " " + ratio + ", target " + goal);
-        }
-      } else if (t > 0) {
-        unmeasured.push_back(pair + ", target " + goal);
-      }
-      targets += t > 0;
       tables << "| " << (k == 1 ? cell(c.name) : "") << " | " << (k == 1 ? c.impls[0] : "") << " | "
-             << (k == 1 ? show(ours, c.unit) : "") << " | " << c.impls[k] << " | " << show(ref, c.unit)
-             << " | " << ratio << " | " << target << " |";
+             << (k == 1 ? throughputs(0) : "") << " | " << c.impls[k] << " | " << throughputs(k) << " |";
+      // The ratio on each CPU, here and in the other build, and the verdict over all of them.
+      std::vector<Verdict> verdicts;
+      std::vector<std::string> shown; // "CPU 1 2.41 (…)" for the summary
+      bool unmeasured_here = false;
+      for (size_t i = 0; i < cpus.size(); i++) {
+        const Sample &ours = samples[0][i], &ref = samples[k][i];
+        std::string ratio = "-";
+        if (ours.ok() && ref.ok()) {
+          Spread r = ratio_of(ours.values, ref.values);
+          ratio = with_spread(r, 2, ours.values.size() * ref.values.size() > 1);
+          verdicts.push_back(verdict(r, t));
+          shown.push_back(cpu_label(cpus[i]) + " " + ratio);
+        } else {
+          unmeasured_here = true;
+        }
+        tables << " " << ratio << " |";
+      }
+      std::vector<std::string> other_cells;
+      if (with_other) {
+        auto it = other.cells.find({cell(c.name), c.impls[k]});
+        for (size_t i = 0; i < other.cpus.size(); i++) {
+          std::string r = it != other.cells.end() ? it->second[i] : "";
+          Spread s;
+          if (parse_spread(r, &s)) {
+            verdicts.push_back(verdict(s, t));
+            shown.push_back((other.cpus[i].empty() ? "" : other.cpus[i] + " ") + r + " at distribution flags");
+          } else {
+            unmeasured_here = true;
+          }
+          other_cells.push_back(r.empty() ? "-" : r);
+        }
+      }
+      std::string target = goal;
+      if (t > 0) {
+        targets++;
+        std::string runs_shown;
+        for (const std::string &r : shown) runs_shown += (runs_shown.empty() ? "" : "; ") + r;
+        if (unmeasured_here && verdicts.empty()) {
+          unmeasured.push_back(pair + ", target " + goal);
+          target += ": not measured";
+        } else {
+          Verdict v = combined(verdicts);
+          if (v == Verdict::met && unmeasured_here) v = Verdict::within_spread;
+          target += v == Verdict::met ? ": met" : v == Verdict::missed ? ": **missed**" : ": within spread";
+          if (v == Verdict::missed) missed.push_back(pair + ": " + runs_shown + "; target " + goal);
+          if (v == Verdict::within_spread) within.push_back(pair + ": " + runs_shown + "; target " + goal);
+        }
+      }
+      tables << " " << target << " |";
+      for (const std::string &r : other_cells) tables << " " << r << " |";
       if (with_before) {
         auto it = ratios_before.find({cell(c.name), c.impls[k]});
         tables << " " << (it != ratios_before.end() ? it->second : "") << " |";
@@ -205,32 +316,42 @@ void write_report(const std::string &path, const std::vector<Run> &runs, const s
     }
   }
 
+  std::string where;
+  for (int cpu : cpus) where += (where.empty() ? "" : ", then ") + cpu_label(cpu);
   std::ofstream out(path);
   out << "# Performance\n\n"
       << "Written by `./build.sh bench` (program `bench/zkbench`, Google Benchmark) on " << now() << ".\n\n"
-      << "Machine: " << machine() << (cpu.empty() ? "" : "; " + cpu) << "; load average " << machine_before
-      << " at the start and " << load_average() << " at the end (1, 5 and 15 minutes). Compiler: "
+      << kBuiltWith << built_with() << "\n\n"
+      << "Machine: " << machine() << "; every case ran pinned to " << where << "; load average "
+      << machine_before << " at the start and " << load_average()
+      << " at the end (1, 5 and 15 minutes). Compiler: "
 #ifndef __clang__
       << "GCC "
 #endif
       << __VERSION__ << ", {fmt} " << FMT_VERSION / 10000 << "." << FMT_VERSION / 100 % 100 << "."
-      << FMT_VERSION % 100 << ". Repetitions: " << repetitions << " of every benchmark"
+      << FMT_VERSION % 100 << ". Repetitions: " << repetitions << " of every benchmark on every CPU"
       << (interleaved ? ", in random order so that ours and the references share the machine's slow and fast "
                         "moments"
                       : "")
-      << (repetitions > 1 ? "" : " (one run: no spreads)") << ".\n\n"
-      << "Every case puts our implementation beside its references, measured in the same run. In-process "
-         "cases are timed in CPU time; the preprocessors run as child processes and are timed by the CPU "
-         "time they use (user + system), so the figures move less with the machine's load.\n\n"
-      << "- Throughput: the median of the repetitions; in brackets its spread, the middle half of the "
-         "repetitions (from the lower to the upper quartile).\n"
-      << "- Ratio: ours ÷ reference (above 1: ours is faster), the ratio of the two medians; in brackets its "
-         "spread, the middle half of the ratios of every repetition of ours to every repetition of the "
-         "reference (the repetitions ran in random order, so no pairing of them is fairer than another).\n"
-      << "- Target: the ratio that ours is meant to reach, and whether it did in this run: \"met\" when the "
-         "ratio and its whole spread reach the target, \"**missed**\" when neither does, \"within spread\" "
-         "when the target lies inside the ratio's spread: the margin between ratio and target is smaller "
-         "than the spread, and this run does not decide.\n\n"
+      << (several ? "" : " (one run: no spreads)") << ".\n\n"
+      << "Every case puts our implementation beside its references, measured in the same run on the same CPU. "
+         "In-process cases are timed in CPU time; the preprocessors run as child processes and are timed by "
+         "the CPU time they use (user + system), so the figures move less with the machine's load.\n\n"
+      << "- Throughput: the median of the repetitions on each CPU, separated by ·, and which CPU ran it "
+         "slower and by how much.\n"
+      << "- Ratio on a CPU: ours ÷ reference there (above 1: ours is faster), the ratio of the two medians; "
+         "in brackets its spread, the middle half of the ratios of every repetition of ours to every "
+         "repetition of the reference (the repetitions ran in random order, so no pairing of them is fairer "
+         "than another).\n"
+      << (with_other ? "- At distribution flags: the same ratios from the run of the libraries built as a "
+                       "distribution builds them (" +
+                           other_flags + ").\n"
+                     : "")
+      << "- Target: the ratio that ours is meant to reach, and whether it did in this run, judged on every CPU"
+      << (with_other ? " and at both sets of flags" : "")
+      << ": \"met\" when every ratio and its whole spread reach the target, \"**missed**\" when one of them "
+         "and its whole spread fall short, \"within spread\" otherwise: the margin between a ratio and the "
+         "target is smaller than its spread, and this run does not decide.\n\n"
       << "## Targets in this run\n\n"
       << "- met: " << targets - missed.size() - within.size() - unmeasured.size() << " of " << targets
       << "\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -87,33 +88,128 @@ inline std::string earlier_run(const std::string &text, const std::string &notes
   return run;
 }
 
-// The ratios in the tables of a report's run, keyed by the case's cell and
-// the reference: the ratio cell's figure without its spread ("2.41" of
-// "2.41 (2.35–2.91)"). A row with an empty case cell belongs to the case
-// above it; "\|" inside a cell is a bar of its text.
-inline std::map<std::pair<std::string, std::string>, std::string> ratios_in(const std::string &run) {
-  std::map<std::pair<std::string, std::string>, std::string> ratios;
+// The verdict of one target over several runs of its case (on each CPU, at
+// each set of flags): met only when met in every run, missed when missed in
+// any; otherwise the runs do not decide. No runs: not decided.
+inline Verdict combined(const std::vector<Verdict> &runs) {
+  if (runs.empty()) return Verdict::within_spread;
+  bool all_met = true;
+  for (Verdict v : runs) {
+    if (v == Verdict::missed) return Verdict::missed;
+    all_met = all_met && v == Verdict::met;
+  }
+  return all_met ? Verdict::met : Verdict::within_spread;
+}
+
+// A ratio cell read back: "2.41 (2.35–2.91)", or "2.41" for one repetition.
+// False for anything else ("-", empty).
+inline bool parse_spread(std::string_view cell, Spread *s) {
+  std::string c(cell);
+  double m, lo, hi;
+  int used = 0;
+  if (std::sscanf(c.c_str(), "%lf (%lf–%lf)%n", &m, &lo, &hi, &used) == 3 && used == static_cast<int>(c.size())) {
+    *s = {m, lo, hi};
+    return true;
+  }
+  if (std::sscanf(c.c_str(), "%lf%n", &m, &used) == 1 && used == static_cast<int>(c.size())) {
+    *s = {m, m, m};
+    return true;
+  }
+  return false;
+}
+
+// The header of a table's column of ratios on one CPU, and the CPU's label
+// read back from it; older reports have one column, "Ratio".
+inline std::string ratio_header(const std::string &cpu) {
+  return "Ratio on " + cpu;
+}
+
+// The ratio cells in the tables of a report's run, keyed by the case's cell
+// and the reference, one per CPU column (in the order of cpus). A row with
+// an empty case cell belongs to the case above it; "\|" inside a cell is a
+// bar of its text.
+struct RatioCells {
+  std::vector<std::string> cpus; // labels of the ratio columns ("CPU 0"), "" for "Ratio"
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> cells;
+};
+
+inline std::vector<std::string> table_cells(const std::string &line) {
+  std::vector<std::string> cells;
+  std::string c;
+  for (size_t i = 1; i < line.size(); i++) {
+    if (line[i] == '|' && line[i - 1] != '\\') {
+      size_t a = c.find_first_not_of(' '), b = c.find_last_not_of(' ');
+      cells.push_back(a == std::string::npos ? "" : c.substr(a, b - a + 1));
+      c.clear();
+    } else {
+      c += line[i];
+    }
+  }
+  return cells;
+}
+
+inline RatioCells ratio_cells_in(const std::string &run) {
+  RatioCells r;
   std::istringstream in(run);
   std::string line, case_cell;
+  std::vector<size_t> columns; // of the table being read
+  size_t reference = 0;
+  const std::string prefix = ratio_header("");
   while (std::getline(in, line)) {
-    if (!line.starts_with("| ") || line.starts_with("| Case |")) continue;
-    std::vector<std::string> cells;
-    std::string c;
-    for (size_t i = 1; i < line.size(); i++) {
-      if (line[i] == '|' && line[i - 1] != '\\') {
-        size_t a = c.find_first_not_of(' '), b = c.find_last_not_of(' ');
-        cells.push_back(a == std::string::npos ? "" : c.substr(a, b - a + 1));
-        c.clear();
-      } else {
-        c += line[i];
+    if (!line.starts_with("| ")) continue;
+    std::vector<std::string> cells = table_cells(line);
+    if (line.starts_with("| Case |")) {
+      columns.clear();
+      std::vector<std::string> cpus;
+      for (size_t i = 0; i < cells.size(); i++) {
+        if (cells[i] == "Reference") reference = i;
+        if (cells[i] == "Ratio" || cells[i].starts_with(prefix)) {
+          columns.push_back(i);
+          cpus.push_back(cells[i] == "Ratio" ? "" : cells[i].substr(prefix.size()));
+        }
       }
+      if (r.cpus.empty()) r.cpus = cpus;
+      continue;
     }
-    if (cells.size() < 6) continue;
+    if (columns.empty() || cells.size() <= columns.back()) continue;
     if (!cells[0].empty()) case_cell = cells[0];
-    std::string ratio = cells[5].substr(0, cells[5].find(' '));
-    if (!cells[3].empty() && !ratio.empty() && ratio != "-") ratios[{case_cell, cells[3]}] = ratio;
+    if (cells[reference].empty()) continue;
+    std::vector<std::string> ratios;
+    bool any = false;
+    for (size_t i : columns) {
+      Spread s;
+      ratios.push_back(parse_spread(cells[i], &s) ? cells[i] : "");
+      any = any || !ratios.back().empty();
+    }
+    if (any) r.cells[{case_cell, cells[reference]}] = ratios;
+  }
+  return r;
+}
+
+// The medians alone, "2.41" of "2.41 (2.35–2.91)", keyed as above and joined
+// with " · " over the CPUs.
+inline std::map<std::pair<std::string, std::string>, std::string> ratios_in(const std::string &run) {
+  std::map<std::pair<std::string, std::string>, std::string> ratios;
+  for (const auto &[key, cells] : ratio_cells_in(run).cells) {
+    std::string joined;
+    for (const std::string &c : cells) {
+      if (!joined.empty()) joined += " · ";
+      joined += c.empty() ? "-" : c.substr(0, c.find(' '));
+    }
+    ratios[key] = joined;
   }
   return ratios;
+}
+
+// The line of a report's header that says how the libraries were built, and
+// what it says ("" when there is none).
+inline constexpr std::string_view kBuiltWith = "Libraries built with: ";
+inline std::string built_with_in(const std::string &text) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(kBuiltWith)) return line.substr(kBuiltWith.size());
+  return "";
 }
 
 } // namespace zk::bench

@@ -273,6 +273,12 @@ void output_cases() {
 void register_stream_cases() {
   // fgetwc decodes UTF-8 only under a UTF-8 locale.
   std::setlocale(LC_CTYPE, "C.UTF-8");
+  describe_section("Stream input (64 MiB file)",
+                   "a file of lines of 0 to 119 characters, words and blanks (ASCII, or with 30 % of its "
+                   "characters two to four bytes long), read from the page cache through a fresh descriptor "
+                   "each time");
+  describe_section("Stream output (64 MiB to /dev/null)", "the ASCII text of the input cases, byte by byte or "
+                                                         "line by line");
   input_cases();
   output_cases();
 }

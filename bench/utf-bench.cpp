@@ -87,6 +87,7 @@ Impl fixed_rate(const char *name, double bytes_per_second, double target) {
 
 void register_utf_cases() {
   const char *sec = "UTF-8 helpers (64 MiB in memory)";
+  describe_section(sec, "the texts of the stream cases, in memory");
   add_case(sec, "rune count, ASCII", "bytes",
            {over("utflen", 0, false, [](const char *s) { return utflen(s); }),
             over("strlen", 0.35, false, [](const char *s) { return static_cast<long long>(std::strlen(s)); }),

@@ -72,7 +72,38 @@ TEST(Report, EarlierRunKeepsOneRunWithoutNotes) {
   EXPECT_EQ(earlier_run("Some other file\n", notes), "");
 }
 
+TEST(Report, VerdictOverEveryCpuAndFlagSet) {
+  using enum Verdict;
+  struct Case {
+    std::vector<Verdict> runs;
+    Verdict expected;
+  } cases[] = {
+      {{met, met, met, met}, met},
+      {{met, missed}, missed}, // the slower CPU decides
+      {{within_spread, missed, met}, missed},
+      {{met, within_spread}, within_spread},
+      {{met}, met},
+      {{}, within_spread}, // nothing measured decides nothing
+  };
+  for (const Case &c : cases) EXPECT_EQ(combined(c.runs), c.expected) << testing::PrintToString(c.runs.size());
+}
+
+TEST(Report, SpreadReadBackFromItsCell) {
+  Spread s;
+  ASSERT_TRUE(parse_spread("2.41 (2.35–2.91)", &s));
+  EXPECT_DOUBLE_EQ(s.median, 2.41);
+  EXPECT_DOUBLE_EQ(s.low, 2.35);
+  EXPECT_DOUBLE_EQ(s.high, 2.91);
+  ASSERT_TRUE(parse_spread("0.97", &s));
+  EXPECT_DOUBLE_EQ(s.median, 0.97);
+  EXPECT_DOUBLE_EQ(s.low, 0.97);
+  EXPECT_DOUBLE_EQ(s.high, 0.97);
+  for (const char *bad : {"", "-", "2.41 (2.35", "2.41 M calls/s", "≥ 2.5: met"})
+    EXPECT_FALSE(parse_spread(bad, &s)) << bad;
+}
+
 TEST(Report, RatiosOfTheRunBeforeByCaseAndReference) {
+  // A report of one ratio column, as written before runs were pinned to each CPU.
   const std::string run = "### Formatting\n\n"
                           "| Case | Ours | Throughput | Reference | Throughput | Ratio | Target |\n"
                           "|---|---|---|---|---|---|---|\n"
@@ -88,6 +119,35 @@ TEST(Report, RatiosOfTheRunBeforeByCaseAndReference) {
   };
   EXPECT_EQ(ratios_in(run), want);
   EXPECT_TRUE(ratios_in("").empty());
+}
+
+TEST(Report, RatiosOnEachCpuFoundByTheirColumns) {
+  // Columns after the ratios (the other build's, the run before) are not ratios on a CPU.
+  const std::string run =
+      "| Case | Ours | Throughput | Reference | Throughput | Ratio on CPU 0 | Ratio on CPU 1 | Target | "
+      "At distribution flags, CPU 0 | Ratio in the run before |\n"
+      "|---|---|---|---|---|---|---|---|---|---|\n"
+      "| \"%d\" | snprint | 40 M · 70 M | snprintf | 15 M · 26 M | 2.77 (2.71–2.82) | 2.88 | ≥ 2.5: met | 2.1 | "
+      "2.5 |\n"
+      "|  |  |  | {fmt} | 52 M · 57 M | - | 1.33 (1.33–1.34) | ≥ 1: met | 0.9 | 1.2 |\n";
+  RatioCells r = ratio_cells_in(run);
+  EXPECT_EQ(r.cpus, (std::vector<std::string>{"CPU 0", "CPU 1"}));
+  std::map<std::pair<std::string, std::string>, std::vector<std::string>> want = {
+      {{"\"%d\"", "snprintf"}, {"2.77 (2.71–2.82)", "2.88"}},
+      {{"\"%d\"", "{fmt}"}, {"", "1.33 (1.33–1.34)"}},
+  };
+  EXPECT_EQ(r.cells, want);
+  std::map<std::pair<std::string, std::string>, std::string> medians = {
+      {{"\"%d\"", "snprintf"}, "2.77 · 2.88"},
+      {{"\"%d\"", "{fmt}"}, "- · 1.33"},
+  };
+  EXPECT_EQ(ratios_in(run), medians);
+}
+
+TEST(Report, BuiltWithReadFromTheHeader) {
+  EXPECT_EQ(built_with_in("# Performance\n\nWritten.\n\nLibraries built with: `-O2 -g` (build type None)\n\n"),
+            "`-O2 -g` (build type None)");
+  EXPECT_EQ(built_with_in("# Performance\n\nWritten.\n"), "");
 }
 
 } // namespace

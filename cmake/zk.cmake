@@ -17,39 +17,113 @@ function(zk_warnings target)
   endif()
 endfunction()
 
-# zk_library(<name> [SOURCES ...] [GLOB] [DEPENDS lib...] [PKG_DESCRIPTION text] [INTERNAL])
-# A static library of the project: exported as zk::<name>, installed as
-# libzk-<name>.a with a pkg-config file zk-<name>.pc. With GLOB every .cpp, .c
-# and .S below the calling directory is a module of the library. An INTERNAL
-# library serves the project's own programs and is not installed.
+# zk_library(<name> [SOURCES ...] [GLOB] [DEPENDS lib...] [PKG_DESCRIPTION text]
+#            [ENTRY source] [STATIC_ONLY] [INTERNAL])
+# A library of the project, built from one set of position-independent
+# objects with hidden visibility as
+#   - the static archive libzk-<name>.a: target <name>, exported as
+#     zk::<name>_static (the project's tests and programs link it);
+#   - the shared object libzk-<name>.so.${ZK_ABI_VERSION}: target
+#     <name>_shared, exported as zk::<name>. Its version script <name>.map,
+#     beside the CMakeLists.txt, exports the functions and variables of the
+#     public headers (which give them default visibility) and nothing else.
+# The in-tree aliases zk::<name> and zk::<name>_static name the same kinds.
+# ENTRY is the program entry (a main that calls zkmain): it stays out of the
+# shared object, in the archive and in a small archive libzk-<name>-main.a
+# (zk::<name>_main) that the shared kind brings into a program's link. A
+# STATIC_ONLY library has no shared object. With GLOB every .cpp, .c and .S
+# below the calling directory is a module of the library. An INTERNAL
+# library serves the project's own programs and is neither installed nor
+# shared. Each installed library has a pkg-config file zk-<name>.pc.
 function(zk_library name)
-  cmake_parse_arguments(Z "GLOB;INTERNAL" "PKG_DESCRIPTION" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(Z "GLOB;INTERNAL;STATIC_ONLY" "PKG_DESCRIPTION;ENTRY" "SOURCES;DEPENDS" ${ARGN})
   set(srcs ${Z_SOURCES})
   if(Z_GLOB)
     file(GLOB_RECURSE globbed CONFIGURE_DEPENDS
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
     list(APPEND srcs ${globbed})
   endif()
-  add_library(${name} STATIC ${srcs})
-  add_library(zk::${name} ALIAS ${name})
-  set_target_properties(${name} PROPERTIES OUTPUT_NAME zk-${name} EXPORT_NAME ${name})
-  target_include_directories(${name}
-    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
-      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  # C outside: nothing of C++'s exception or type machinery crosses the boundary.
-  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
-  zk_warnings(${name})
-  if(Z_DEPENDS)
-    target_link_libraries(${name} PUBLIC ${Z_DEPENDS})
+  if(Z_ENTRY)
+    get_filename_component(entry ${Z_ENTRY} ABSOLUTE)
+    list(REMOVE_ITEM srcs ${entry})
   endif()
+  set(includes
+    PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
+      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   if(Z_INTERNAL)
+    add_library(${name} STATIC ${srcs})
+    add_library(zk::${name} ALIAS ${name})
+    target_include_directories(${name} ${includes} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+    zk_warnings(${name})
+    target_link_libraries(${name} PUBLIC ${Z_DEPENDS})
     return()
   endif()
+
+  # The modules, compiled once for both kinds.
+  add_library(${name}_objects OBJECT ${srcs})
+  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name}_objects ${includes} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  # C outside: nothing of C++'s exception or type machinery crosses the boundary.
+  target_compile_options(${name}_objects PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  zk_warnings(${name}_objects)
+  # Only for the headers of the libraries this one builds on.
+  foreach(dep ${Z_DEPENDS})
+    target_include_directories(${name}_objects PRIVATE $<TARGET_PROPERTY:${dep},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+
+  add_library(${name} STATIC $<TARGET_OBJECTS:${name}_objects> ${entry})
+  add_library(zk::${name}_static ALIAS ${name})
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME zk-${name} EXPORT_NAME ${name}_static)
+  target_include_directories(${name} ${includes})
+  target_link_libraries(${name} PUBLIC ${Z_DEPENDS})
   # The archives hold C++ code: a program that links them with a C linker
   # needs the C++ runtime, so the installed targets name it.
   target_link_libraries(${name} INTERFACE "$<INSTALL_INTERFACE:${ZK_RUNTIME_LIBRARIES}>")
-  install(TARGETS ${name} EXPORT zkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set(installed ${name})
+  set(libs "-lzk-${name}")
+  if(entry)
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+    zk_warnings(${name})
+  endif()
+
+  if(NOT Z_STATIC_ONLY)
+    set(map ${CMAKE_CURRENT_SOURCE_DIR}/${name}.map)
+    add_library(${name}_shared SHARED $<TARGET_OBJECTS:${name}_objects>)
+    add_library(zk::${name} ALIAS ${name}_shared)
+    set_target_properties(${name}_shared PROPERTIES OUTPUT_NAME zk-${name} EXPORT_NAME ${name}
+      VERSION ${PROJECT_VERSION} SOVERSION ${ZK_ABI_VERSION} LINKER_LANGUAGE CXX LINK_DEPENDS ${map})
+    target_include_directories(${name}_shared ${includes})
+    target_link_options(${name}_shared PRIVATE -Wl,--version-script=${map})
+    # Every symbol resolved at link time: the C++ runtime becomes a
+    # dependency of the shared object. The sanitizers' runtimes are linked
+    # into programs only, so their builds cannot ask for this.
+    if(NOT ZK_SANITIZE)
+      target_link_options(${name}_shared PRIVATE -Wl,--no-undefined)
+    endif()
+    foreach(dep ${Z_DEPENDS})
+      target_link_libraries(${name}_shared PUBLIC ${dep}_shared)
+    endforeach()
+    list(APPEND installed ${name}_shared)
+    if(entry)
+      add_library(${name}_main STATIC ${entry})
+      add_library(zk::${name}_main ALIAS ${name}_main)
+      set_target_properties(${name}_main PROPERTIES OUTPUT_NAME zk-${name}-main EXPORT_NAME ${name}_main)
+      target_include_directories(${name}_main ${includes})
+      zk_warnings(${name}_main)
+      # The entry comes before the shared object on a program's link line,
+      # so that exits, which it calls, is found there even when the
+      # program itself calls nothing of the library.
+      target_link_libraries(${name}_main INTERFACE ${name}_shared)
+      target_link_libraries(${name}_shared INTERFACE ${name}_main)
+      list(APPEND installed ${name}_main)
+      set(libs "-lzk-${name}-main -lzk-${name}")
+    endif()
+  endif()
+
+  install(TARGETS ${installed} EXPORT zkTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   set(requires "")
   foreach(dep ${Z_DEPENDS})
     string(REPLACE "zk::" "" dep ${dep})
@@ -64,6 +138,13 @@ function(zk_library name)
   string(REGEX REPLACE "/$" "" up "${up}")
   list(TRANSFORM ZK_RUNTIME_LIBRARIES PREPEND -l OUTPUT_VARIABLE runtime)
   list(JOIN runtime " " runtime)
+  # The shared object carries its C++ runtime; a static link (--static)
+  # needs it named. A static-only library always does.
+  if(Z_STATIC_ONLY)
+    set(libs "Libs: -L\${libdir} ${libs} ${runtime}")
+  else()
+    set(libs "Libs: -L\${libdir} ${libs}\nLibs.private: ${runtime}")
+  endif()
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/pkgconfig/zk-${name}.pc CONTENT
 "prefix=\${pcfiledir}/${up}
 libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}
@@ -74,7 +155,7 @@ Description: ${Z_PKG_DESCRIPTION}
 Version: ${PROJECT_VERSION}
 Requires:${requires}
 Cflags: -I\${includedir}
-Libs: -L\${libdir} -lzk-${name} ${runtime}
+${libs}
 ")
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zk-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   set(ZK_LIBRARIES ${ZK_LIBRARIES} ${name} CACHE INTERNAL "")

@@ -45,6 +45,10 @@ struct Biobuf {
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* What the shared object exports: the library is built with hidden visibility. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /* ---- Set-up and tear-down ---- */
 
@@ -128,6 +132,9 @@ static inline int BPUTC(Biobuf *bp, int c) {
   return Bputc(bp, c);
 }
 
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

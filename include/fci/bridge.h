@@ -7,6 +7,10 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* What the shared object exports: the library is built with hidden visibility. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /* An address as the managed runtime holds it: one 32-bit word. */
 typedef uint32_t uintptr;
@@ -66,6 +70,9 @@ void crosscall_386(void (*fn)(void));
 /* Calls fn(a1, a2), keeping ebx, esi, edi and ebp for the caller. */
 void crosscall2(void (*fn)(uintptr, uintptr), uintptr a1, uintptr a2);
 
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

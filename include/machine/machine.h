@@ -87,6 +87,10 @@ enum {
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* What the shared object exports: the library is built with hidden visibility. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /* One register of a processor; a row with a null rname ends the list. */
 typedef struct Reglist {
@@ -180,6 +184,9 @@ int machbyname(const char *name);
 /* Sets asstype and machdata from the row with that type or boot type; mach is left alone. */
 void machbytype(int type);
 
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

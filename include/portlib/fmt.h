@@ -53,6 +53,10 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* What the shared object exports: the library is built with hidden visibility. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /*
  * The format state record. A sink is a window [start, stop) written at to,
@@ -203,6 +207,9 @@ int __isInf(double d, int sign);
 /* 1 when the thousands separator goes before the digit just counted. */
 int __needsep(int *ndig, char **grouping);
 
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,10 @@ typedef int32_t int32;
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* What the shared object exports: the library is built with hidden visibility. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /*
  * Program entry: the library's main calls the program's zkmain and then
@@ -98,6 +102,9 @@ int dirfwstat(int fd, Dir *dir);
 /* Applies mtime (unless no-change) to the named file: 0 or -1. */
 int dirwstat(const char *file, Dir *dir);
 
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -15,6 +15,10 @@ enum {
 #ifdef __cplusplus
 extern "C" {
 #endif
+/* What the shared object exports: the library is built with hidden visibility. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
 
 /*
  * Decodes one sequence at s into *r and returns the bytes consumed (at least
@@ -41,6 +45,9 @@ const char *utfutf(const char *s1, const char *s2);
 /* Copies from into [to, e) without cutting a character; returns the NUL written, or to when to >= e. */
 char *utfecpy(char *to, char *e, const char *from);
 
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif
 #ifdef __cplusplus
 }
 #endif

@@ -1,10 +1,11 @@
 # Does what the README tells a user: installs the build tree with the prefix
 # given at install time, builds C programs with the plain pkg-config line
-# and, when PROJECTS is set, a C and a C++ project with find_package;
-# then moves the prefix elsewhere and builds them all again. Every program
-# is run and its output compared.
+# (against the shared objects) and with its static form and, when PROJECTS
+# is set, a C and a C++ project with find_package; then moves the prefix
+# elsewhere and builds them all again. Every program is run and its output
+# compared.
 #   cmake -DBIN=build -DSRC=source -DCC=compiler -DEMU="emulator"
-#         -DLIBDIR=lib -DVERSION=x.y.z [-DPROJECTS=ON] -P install-test.cmake
+#         -DLIBDIR=lib -DVERSION=x.y.z -DABI=N [-DPROJECTS=ON] -P install-test.cmake
 set(work ${BIN}/install-test)
 set(prefix ${work}/zk)
 set(moved ${work}/elsewhere/zk)
@@ -23,7 +24,13 @@ endfunction()
 # expect(<what> <input file> <status> <output> <command...>): runs a program
 # on the input and compares its exit status and standard output.
 function(expect what input status want)
-  execute_process(COMMAND ${emu} ${ARGN} INPUT_FILE ${input} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+  # An emulator that sets the program's library path of its own (-E
+  # LD_LIBRARY_PATH=...) gets the user's in front of it.
+  set(run ${emu})
+  if(DEFINED ENV{LD_LIBRARY_PATH})
+    list(TRANSFORM run REPLACE "^LD_LIBRARY_PATH=" "LD_LIBRARY_PATH=$ENV{LD_LIBRARY_PATH}:")
+  endif()
+  execute_process(COMMAND ${run} ${ARGN} INPUT_FILE ${input} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
   if(NOT rc STREQUAL status OR NOT out STREQUAL want)
     message(FATAL_ERROR "${what} gave status ${rc}, output:\n${out}\nwanted status ${status}, output:\n${want}")
   endif()
@@ -33,6 +40,7 @@ endfunction()
 # project as they are here.
 file(READ ${SRC}/README.md readme)
 set(build_line "cc -std=c11 -o lines lines.c $(pkg-config --cflags --libs zk-portlib zk-bufferedio)")
+set(static_line "cc -static -std=c11 -o lines lines.c $(pkg-config --static --cflags --libs zk-portlib zk-bufferedio)")
 foreach(shown examples/lines/lines.c examples/lines/CMakeLists.txt)
   file(READ ${SRC}/${shown} text)
   string(FIND "${readme}" "${text}" at)
@@ -40,10 +48,12 @@ foreach(shown examples/lines/lines.c examples/lines/CMakeLists.txt)
     message(FATAL_ERROR "README.md does not show ${shown} as it is")
   endif()
 endforeach()
-string(FIND "${readme}" "${build_line}" at)
-if(at LESS 0)
-  message(FATAL_ERROR "README.md does not show the build line: ${build_line}")
-endif()
+foreach(line "${build_line}" "${static_line}" "export LD_LIBRARY_PATH=\"$HOME/zk/lib\"")
+  string(FIND "${readme}" "${line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "README.md does not show the line: ${line}")
+  endif()
+endforeach()
 
 step("cmake --install" ${CMAKE_COMMAND} --install ${BIN} --prefix ${prefix})
 
@@ -58,6 +68,13 @@ foreach(dir ${headers})
   if(NOT EXISTS ${prefix}/${LIBDIR}/libzk-${dir}.a OR NOT EXISTS ${prefix}/${LIBDIR}/pkgconfig/zk-${dir}.pc)
     message(FATAL_ERROR "headers include/${dir} installed without their library")
   endif()
+  # Each library with headers is a shared object too, with its SONAME link
+  # and the development link.
+  foreach(f libzk-${dir}.so.${VERSION} libzk-${dir}.so.${ABI} libzk-${dir}.so)
+    if(NOT EXISTS ${prefix}/${LIBDIR}/${f})
+      message(FATAL_ERROR "not installed: ${LIBDIR}/${f}")
+    endif()
+  endforeach()
 endforeach()
 foreach(f include/portlib/version.h ${LIBDIR}/cmake/zk/zkConfig.cmake ${LIBDIR}/cmake/zk/zkConfigVersion.cmake)
   if(NOT EXISTS ${prefix}/${f})
@@ -77,9 +94,23 @@ foreach(shown "printf 'héllo wörld\\n\\n☺ x\\n' | ./lines" "```\n${lines_out
   endif()
 endforeach()
 
+# needed(<program> <var>): the shared objects the program names, sorted.
+function(needed program var)
+  execute_process(COMMAND readelf -d ${program} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "readelf -d ${program} failed")
+  endif()
+  string(REGEX MATCHALL "Shared library: \\[[^]]*\\]" libs "${dyn}")
+  list(TRANSFORM libs REPLACE "Shared library: \\[(.*)\\]" "\\1")
+  list(SORT libs)
+  set(${var} "${libs}" PARENT_SCOPE)
+endfunction()
+
 # Builds and runs every consumer against the package in <root>.
 function(consume root tag)
+  # The README's two exports, for this prefix.
   set(ENV{PKG_CONFIG_PATH} ${root}/${LIBDIR}/pkgconfig)
+  set(ENV{LD_LIBRARY_PATH} ${root}/${LIBDIR})
   execute_process(COMMAND pkg-config --modversion zk-portlib zk-bufferedio
     OUTPUT_VARIABLE versions OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
   if(rc OR NOT versions STREQUAL "${VERSION}\n${VERSION}")
@@ -93,6 +124,23 @@ function(consume root tag)
   string(REPLACE "cc " "${CC} " line "${build_line}")
   step("the README's build line" sh -c "${line}" WORKING_DIRECTORY ${dir})
   expect("lines from pkg-config" ${input} 0 "${lines_out}" ${dir}/lines)
+  # It runs on the shared objects, which bring the C++ runtime themselves.
+  needed(${dir}/lines libs)
+  if(NOT libs STREQUAL "libc.so.6;libzk-bufferedio.so.${ABI};libzk-portlib.so.${ABI}")
+    message(FATAL_ERROR "lines needs ${libs}; wanted the C library and the two shared objects alone")
+  endif()
+
+  # The static line: a program that needs no shared object at all.
+  set(sdir ${work}/${tag}-static)
+  file(MAKE_DIRECTORY ${sdir})
+  file(COPY ${SRC}/examples/lines/lines.c DESTINATION ${sdir})
+  string(REPLACE "cc " "${CC} " line "${static_line}")
+  step("the README's static build line" sh -c "${line}" WORKING_DIRECTORY ${sdir})
+  needed(${sdir}/lines libs)
+  if(libs)
+    message(FATAL_ERROR "the static lines needs ${libs}")
+  endif()
+  expect("lines linked statically" ${input} 0 "${lines_out}" ${sdir}/lines)
 
   # Stricter C: our headers beside the C library's, a program that defines
   # only zkmain, the machine library and, where it is built, the bridge.
@@ -128,6 +176,19 @@ function(consume root tag)
       step("building the ${name} project" ${CMAKE_COMMAND} --build ${dir}/build)
       expect("${name} from find_package" ${input} 0 "${want}" ${dir}/build/${name})
     endforeach()
+    # The C++ project's other programs: the static kind needs no shared
+    # object of ours; the library's main ends with exits("main").
+    set(dir ${work}/${tag}-reverse/build)
+    expect("reverse from the static targets" ${input} 0 "${reverse_out}" ${dir}/reverse-static)
+    needed(${dir}/reverse-static libs)
+    if(libs MATCHES "libzk")
+      message(FATAL_ERROR "reverse-static needs ${libs}")
+    endif()
+    needed(${dir}/reverse libs)
+    if(NOT libs MATCHES "libzk-portlib[.]so[.]${ABI}")
+      message(FATAL_ERROR "reverse needs ${libs}, not the shared objects")
+    endif()
+    expect("a program of zkmain alone" ${input} 1 "" ${dir}/entry-only)
   endif()
 endfunction()
 

@@ -18,7 +18,7 @@ function(zk_warnings target)
 endfunction()
 
 # zk_library(<name> [SOURCES ...] [GLOB] [DEPENDS lib...] [PKG_DESCRIPTION text]
-#            [ENTRY source] [STATIC_ONLY] [INTERNAL])
+#            [INCLUDES dir...] [ENTRY source] [STATIC_ONLY] [INTERNAL])
 # A library of the project, built from one set of position-independent
 # objects with hidden visibility as
 #   - the static archive libzk-<name>.a: target <name>, exported as
@@ -31,12 +31,14 @@ endfunction()
 # ENTRY is the program entry (a main that calls zkmain): it stays out of the
 # shared object, in the archive and in a small archive libzk-<name>-main.a
 # (zk::<name>_main) that the shared kind brings into a program's link. A
-# STATIC_ONLY library has no shared object. With GLOB every .cpp, .c and .S
+# STATIC_ONLY library has no shared object, and its symbols keep their
+# default visibility. INCLUDES are private include directories of the
+# modules. With GLOB every .cpp, .c and .S
 # below the calling directory is a module of the library. An INTERNAL
 # library serves the project's own programs and is neither installed nor
 # shared. Each installed library has a pkg-config file zk-<name>.pc.
 function(zk_library name)
-  cmake_parse_arguments(Z "GLOB;INTERNAL;STATIC_ONLY" "PKG_DESCRIPTION;ENTRY" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(Z "GLOB;INTERNAL;STATIC_ONLY" "PKG_DESCRIPTION;ENTRY" "SOURCES;DEPENDS;INCLUDES" ${ARGN})
   set(srcs ${Z_SOURCES})
   if(Z_GLOB)
     file(GLOB_RECURSE globbed CONFIGURE_DEPENDS
@@ -53,7 +55,7 @@ function(zk_library name)
   if(Z_INTERNAL)
     add_library(${name} STATIC ${srcs})
     add_library(zk::${name} ALIAS ${name})
-    target_include_directories(${name} ${includes} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_include_directories(${name} ${includes} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${Z_INCLUDES})
     target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
     zk_warnings(${name})
     target_link_libraries(${name} PUBLIC ${Z_DEPENDS})
@@ -62,9 +64,12 @@ function(zk_library name)
 
   # The modules, compiled once for both kinds.
   add_library(${name}_objects OBJECT ${srcs})
-  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON
-    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_include_directories(${name}_objects ${includes} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  set_target_properties(${name}_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  if(NOT Z_STATIC_ONLY)
+    set_target_properties(${name}_objects PROPERTIES
+      C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  endif()
+  target_include_directories(${name}_objects ${includes} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${Z_INCLUDES})
   # C outside: nothing of C++'s exception or type machinery crosses the boundary.
   target_compile_options(${name}_objects PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   zk_warnings(${name}_objects)

@@ -21,7 +21,7 @@ DEMO_PACKAGES=(cmake ninja-build g++ pkg-config)
 PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1
   g++-arm-linux-gnueabihf qemu-user
-  googletest libbenchmark-dev libfmt-dev
+  googletest libbenchmark-dev libfmt-dev abigail-tools
   util-linux iproute2
   clang libclang-rt-14-dev)
 
@@ -117,7 +117,8 @@ cmd_demo() {
   cp examples/lines/lines.c "$prefix/" &&
     (export PKG_CONFIG_PATH=$prefix/lib/pkgconfig && cd "$prefix" &&
       cc -std=c11 -o lines lines.c $(pkg-config --cflags --libs zk-portlib zk-bufferedio)) || return 1
-  printf 'héllo wörld\n\n☺ x\n' | "$prefix/lines"
+  # It runs on the installed shared objects, in a prefix the loader does not search.
+  printf 'héllo wörld\n\n☺ x\n' | LD_LIBRARY_PATH=$prefix/lib "$prefix/lines"
   log "pair-counter: run $bin/demos/pair-counter/pair-counter in two terminals (see README.md)"
 }
 

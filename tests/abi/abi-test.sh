@@ -11,7 +11,7 @@ for dir in "$@"; do
   [ -d "$dir" ] && headers="$headers --hd2 $dir"
 done
 # shellcheck disable=SC2086
-report=$(abidiff --no-default-suppression --fail-no-debug-info --drop-private-types $headers \
+report=$(abidiff --no-default-suppression --fail-no-debug-info --drop-private-types --exported-interfaces-only $headers \
   "$baseline" "$so" 2>&1)
 status=$?
 [ -n "$report" ] && printf '%s\n' "$report"

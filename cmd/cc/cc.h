@@ -50,6 +50,7 @@ struct Io {
   char *name;
   void *tag; // the pusher's own value for a text level
   int cr;    // 1: the last block read ended in a carriage return, held back
+  int nl;    // 1: the last byte read from the file is a newline, or none was read
   char b[kIoSize];
 };
 
@@ -67,6 +68,11 @@ struct Fi {
 
 extern char *symb;
 extern int32 lineno;
+// When not 0, the input line that yyerror names instead of lineno. The
+// directive module sets it to the line of the directive it is handling, so
+// that every report of a directive names the directive's own line, also
+// once the directive has read its newline (or further lines).
+extern int32 errline;
 extern struct Fi fi;
 extern char *hunk;
 extern int32 nhunk;

@@ -130,7 +130,7 @@ extern "C" void histpos(int32 l, const char **file, int32 *line) {
 extern "C" void yyerror(const char *fmt, ...) {
   const char *file;
   int32 line;
-  histpos(lineno, &file, &line);
+  histpos(errline != 0 ? errline : lineno, &file, &line);
   fprint(2, "%s:%d: ", file, line);
   va_list args;
   va_start(args, fmt);

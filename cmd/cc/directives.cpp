@@ -515,16 +515,8 @@ void praglib() {
   macend();
 }
 
-} // namespace
-
-extern "C" {
-
-Mactab mactab[] = {
-    {"ifdef", nullptr},  {"ifndef", nullptr}, {"else", nullptr},   {"line", maclin},  {"define", macdef},
-    {"include", macinc}, {"undef", macund},   {"pragma", macprag}, {"endif", macend}, {nullptr, nullptr},
-};
-
-void domacro(void) {
+// Finds the directive named after the '#' and runs it.
+void dispatch() {
   Sym *s = getsym();
   if (s == nullptr) s = slookup("endif");
   for (int i = 0; mactab[i].macname != nullptr; i++) {
@@ -539,6 +531,23 @@ void domacro(void) {
   }
   yyerror("unknown #: %s", s->name);
   macend();
+}
+
+} // namespace
+
+extern "C" {
+
+Mactab mactab[] = {
+    {"ifdef", nullptr},  {"ifndef", nullptr}, {"else", nullptr},   {"line", maclin},  {"define", macdef},
+    {"include", macinc}, {"undef", macund},   {"pragma", macprag}, {"endif", macend}, {nullptr, nullptr},
+};
+
+// The directive's reports name its own line, also those made once it has
+// read its newline, the lines it continues on, or the group it skips.
+void domacro(void) {
+  errline = lineno;
+  dispatch();
+  errline = 0;
 }
 
 Sym *getsym(void) {
@@ -639,7 +648,11 @@ void macif(int f) {
     }
     if (c == '#') {
       if (!bol) continue;
+      // A directive met while skipping is reported at its own line.
+      int32 at = errline;
+      errline = lineno;
       Sym *s = getsym();
+      errline = at;
       if (s == nullptr) continue;
       if (is_keyword(s, "endif")) {
         if (l == 0) {

@@ -19,6 +19,7 @@ using namespace zk::cc::detail;
 
 extern "C" {
 int32 lineno = 1;
+int32 errline;
 struct Fi fi;
 int peekc = kNoPeek;
 Io *iostack;
@@ -53,6 +54,15 @@ int join_crlf(Io *io, char *b, int n) {
   return n;
 }
 
+// A block of n bytes just read from io's file into b: joined as above, and
+// its last byte noted, so that the end of the file knows whether its last
+// line was ended.
+int take_block(Io *io, char *b, int n) {
+  n = join_crlf(io, b, n);
+  if (n > 0) io->nl = b[n - 1] == '\n';
+  return n;
+}
+
 } // namespace
 
 extern "C" void ccinit(void) {
@@ -68,6 +78,7 @@ extern "C" void ccinit(void) {
   fi.c = 0;
   peekc = kNoPeek;
   lineno = 1;
+  errline = 0;
   nerrors = 0;
   ninclude = 0;
   reset_symbols();
@@ -116,6 +127,7 @@ extern "C" void newio(void) {
   i->name = nullptr;
   i->tag = nullptr;
   i->cr = 0;
+  i->nl = 1;
   ionext = i;
 }
 
@@ -216,7 +228,17 @@ extern "C" int filbuf(void) {
       while (n < 0 && errno == EINTR);
       if (n > 0 || (n == 0 && held)) {
         fi.p = i->b;
-        fi.c = n == 0 ? 1 : join_crlf(i, i->b, held + static_cast<int>(n));
+        fi.c = n == 0 ? 1 : take_block(i, i->b, held + static_cast<int>(n));
+        if (n == 0) i->nl = 0; // the held carriage return ends the file
+        continue;
+      }
+      // A last line without its newline ends as if it had one, as compilers
+      // read it: a directive there is complete.
+      if (n == 0 && !i->nl) {
+        i->nl = 1;
+        i->b[0] = '\n';
+        fi.p = i->b;
+        fi.c = 1;
         continue;
       }
       if (n < 0) {
@@ -277,10 +299,11 @@ extern "C" int32 ccpeekline(void) {
       while (n < 0 && errno == EINTR);
       if (n <= 0) {
         fi.c += held; // a read error is met again, and reported, by filbuf
+        if (held) i->nl = 0;
         break;
       }
       char *more = i->b + fi.c;
-      fi.c += join_crlf(i, more, held + static_cast<int>(n));
+      fi.c += take_block(i, more, held + static_cast<int>(n));
       nl = static_cast<char *>(memchr(more, '\n', i->b + fi.c - more));
     }
   }

@@ -476,12 +476,19 @@ void quoted(int q) {
 }
 
 // A block comment becomes a blank; its newlines stay, to keep the numbering.
+// One that the end of input leaves open is reported at the line it began on.
 void block_comment() {
+  int32 start = lineno;
   out.put(' ');
-  zk::cc::skip_block_comment(nextc, [] {
+  int c = zk::cc::skip_block_comment(nextc, [] {
     out.newline();
     return false;
   });
+  if (c < 0) {
+    errline = start;
+    yyerror("unterminated comment");
+    errline = 0;
+  }
 }
 
 // Whether c, after prev, is the sign of a number's exponent.

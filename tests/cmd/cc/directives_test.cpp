@@ -43,8 +43,8 @@ TEST(Directives, DispatchAndLineDiscipline) {
       {"#endif junk (\nnext\n", "", "next\n"},
       {"#foo bar\nnext\n", "t.c:1: unknown #: foo\n", "next\n"},
       {"  #  undef X extra\nnext\n", "", "  next\n"},
-      {"#undef\nnext\n", "t.c:2: syntax in #undef\n", "next\n"},
-      {"#undef 1\nnext\n", "t.c:2: syntax in #undef\n", "next\n"},
+      {"#undef\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
+      {"#undef 1\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
       {"#ifdef X junk\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifdef\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X /* note */\nnext\n", "", "next\n"},
@@ -53,7 +53,7 @@ TEST(Directives, DispatchAndLineDiscipline) {
       // Only the one character after the comment is dropped.
       {"#ifndef X /* note */ ;\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X // note\nnext\n", "", "next\n"},
-      {"#ifndef X /* a\nb */\nnext\n", "t.c:2: comment across newline\n", "b */\nnext\n"},
+      {"#ifndef X /* a\nb */\nnext\n", "t.c:1: comment across newline\n", "b */\nnext\n"},
       {"#ifndef X /* a */ b\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X / b\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
   };
@@ -78,9 +78,11 @@ TEST(Directives, ConditionalsSkipWholeGroups) {
       {"#ifdef X\n\" #endif\nnext\n#endif\nin\n", "", "in\n"},
       {"#ifdef X\n#ifdefined\n#endif\nnext\n", "", "next\n"},
       {"#ifdef X\n\t \f#endif\nnext\n", "", "next\n"},
-      // A stray #endif is silent; a group still open at the end is reported.
+      // A stray #endif is silent; a group still open at the end is reported
+      // at the directive that began the skip.
       {"#endif\n#endif\nnext\n", "", "next\n"},
-      {"#ifdef X\nnever closed\n", "t.c:3: eof in skipped #if(n)def/#else group\n", ""},
+      {"#ifdef X\nnever closed\n", "t.c:1: eof in skipped #if(n)def/#else group\n", ""},
+      {"a\n#else\n#ifdef Y\n#endif\nnever closed\n", "t.c:2: eof in skipped #if(n)def/#else group\n", "a\n"},
       {"#ifndef X\nopen group processed\n", "", "open group processed\n"},
   };
   for (const auto &c : cases) check(c);
@@ -149,7 +151,7 @@ TEST(Define, StoredFormsByteForByte) {
       {"#define G() # x\n", "G", "\1## x\0\0\0"s, "", ""},
       {"#define v(...) w(__VA_ARGS__)\n", "v", "\x82w(#a)\0\0\0"s, "", ""},
       {"#define f(ab, b) ab b abc\n", "f", "\3#a #b abc\0\0"s, "", ""},
-      {"#define X a /* c\nd */ e\nnext\n", "X", "\0a \0"s, "t.c:2: comment and newline in define: X\n",
+      {"#define X a /* c\nd */ e\nnext\n", "X", "\0a \0"s, "t.c:1: comment and newline in define: X\n",
        "d */ e\nnext\n"},
       {"#define X abc", "X", "\0abc\0\0\0\0"s, "t.c:1: eof in a macro: X\n", ""},
       {"#define X ab\\", "X", "\0ab\\\0\0\0\0"s, "t.c:1: eof in a macro: X\n", ""},
@@ -626,15 +628,15 @@ TEST_F(IncludeTree, NamesAsWrittenAndFailures) {
   // A directory "." tries the name as written; "./" is just a prefix.
   run("#include \"none.h\"\n", {"=.", "=./", "=/abs"}, &err);
   EXPECT_EQ(opened, (std::vector<std::string>{"none.h", ".//none.h", "/abs/none.h"}));
-  EXPECT_EQ(err, "t.c:2: cannot open none.h: No such file or directory\n");
+  EXPECT_EQ(err, "t.c:1: cannot open none.h: No such file or directory\n");
   // An absolute name is appended like any other; newfile gets it as written.
   run("#include \"/abs/x.h\"\nnext\n", {"/src/dir", "/usr/inc"}, &err);
   EXPECT_EQ(opened, (std::vector<std::string>{root + "/src/dir//abs/x.h", root + "/usr/inc//abs/x.h"}));
-  EXPECT_EQ(err, "t.c:2: cannot open /abs/x.h: No such file or directory\n");
+  EXPECT_EQ(err, "t.c:1: cannot open /abs/x.h: No such file or directory\n");
   // Nothing is tried with an empty list, nor by <> with a single entry.
   run("#include \"none.h\"\nnext\n", {}, &err);
   EXPECT_TRUE(opened.empty());
-  EXPECT_EQ(err, "t.c:2: cannot open none.h: No such file or directory\n");
+  EXPECT_EQ(err, "t.c:1: cannot open none.h: No such file or directory\n");
   run("#include <none.h>\nnext\n", {"/usr/inc"}, &err);
   EXPECT_TRUE(opened.empty());
   // A directory is not a file: the search goes on past it.
@@ -658,7 +660,7 @@ TEST_F(IncludeTree, SyntaxAndLongNames) {
       {"#include \"a.h", "t.c:1: syntax in #include\n", ""},
       {"#include \"" + std::string(200, 'x') + "\" \nnext\n", "t.c:1: #include name too long\n", "next\n"},
       {"#include \"" + std::string(199, 'x') + "\"\nnext\n",
-       "t.c:2: cannot open " + std::string(199, 'x') + ": No such file or directory\n", "next\n"},
+       "t.c:1: cannot open " + std::string(199, 'x') + ": No such file or directory\n", "next\n"},
   };
   for (const auto &c : cases) {
     std::string err;

@@ -122,6 +122,38 @@ TEST(Input, ReadErrorsEndTheFile) {
   unlink(path);
 }
 
+// A file's last line is read with a newline at its end, written or not, so
+// that a directive there is complete; an empty file stays empty.
+TEST(Input, TheLastLineEndsWithANewline) {
+  const struct {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc\n"},
+      {"abc\n", "abc\n"},
+      {"a\n\nb", "a\n\nb\n"},
+      {std::string(kIoSize, 'x'), std::string(kIoSize, 'x') + "\n"},
+      {std::string(kIoSize - 1, 'x') + "\n", std::string(kIoSize - 1, 'x') + "\n"},
+      {std::string(kIoSize + 1, 'x'), std::string(kIoSize + 1, 'x') + "\n"},
+  };
+  for (const auto &c : cases) {
+    char path[] = "/tmp/cc-lastline-XXXXXX";
+    int f = mkstemp(path);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(write(f, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
+    close(f);
+    feed("after");
+    newio();
+    pushio();
+    newfile(path, -1);
+    std::string got = rest();
+    unlink(path);
+    EXPECT_EQ(got, c.want + "after") << c.text.size();
+    EXPECT_EQ(lineno, 1 + static_cast<int32>(std::count(c.want.begin(), c.want.end(), '\n'))) << c.text.size();
+  }
+}
+
 // A carriage return before a newline is part of the line end, also when a
 // block of the file ends between the two; any other carriage return stays.
 TEST(Input, CrlfEndsLinesLikeLf) {
@@ -130,8 +162,8 @@ TEST(Input, CrlfEndsLinesLikeLf) {
     std::string tail; // what follows it
     std::string want; // the text read from the tail
   } cases[] = {
-      {kIoSize - 1, "a\r\n", "a\n"},  {kIoSize - 2, "\r\r\n", "\r\n"}, {kIoSize - 1, "\r", "\r"},
-      {kIoSize, "x\ry\r\n", "x\ry\n"}, {10, "\r\r\r\n\r", "\r\r\n\r"},
+      {kIoSize - 1, "a\r\n", "a\n"},  {kIoSize - 2, "\r\r\n", "\r\n"}, {kIoSize - 1, "\r", "\r\n"},
+      {kIoSize, "x\ry\r\n", "x\ry\n"}, {10, "\r\r\r\n\r", "\r\r\n\r\n"},
   };
   for (const auto &c : cases) {
     std::string head(c.at, 'h');

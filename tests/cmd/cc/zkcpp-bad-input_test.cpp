@@ -92,11 +92,12 @@ TEST_F(ZkcppBadInput, EndsWithAStatusAndLineNumbers) {
   const std::string mib(1 << 20, 'x');
   const Case cases[] = {
       // Unterminated constructs at the end of the file.
-      {"comment-at-eof", "int a;\n/* open\nmore", 0, "int a;"},
+      {"comment-at-eof", "int a;\n/* open\nmore", 1, "comment-at-eof.c:2: unterminated comment\n"},
       {"string-at-eof", "int a;\nchar *s = \"open", 0, "\"open"},
       {"char-at-eof", "int c = 'x", 0, "'x"},
       {"define-at-eof", "#define X 1 \\", 1, "define-at-eof.c:1: eof in a macro: X"},
-      {"define-comment-at-eof", "#define F(a) a /* open", 1, "define-comment-at-eof.c:1: eof in a macro: F"},
+      {"define-comment-at-eof", "#define F(a) a /* open", 1,
+       "define-comment-at-eof.c:1: comment and newline in define: F"},
       {"define-params-at-eof", "#define G(a,", 1, "syntax in #define: G"},
       {"call-at-eof", "#define f(a) a\nf(1, ", 1, "call-at-eof.c:2: argument mismatch expanding: f"},
       {"include-at-eof", "#include \"open", 1, "syntax in #include"},

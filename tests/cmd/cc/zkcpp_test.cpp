@@ -136,7 +136,7 @@ TEST_F(Zkcpp, ExitStatuses) {
   put("ok.c", "int x;\n");
   Result r = zkcpp("t.c");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "t.c:1: unknown #: bogus\nt.c:4: eof in skipped #if(n)def/#else group\n");
+  EXPECT_EQ(r.err, "t.c:1: unknown #: bogus\nt.c:3: eof in skipped #if(n)def/#else group\n");
   r = zkcpp("missing.c");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zkcpp: cannot open missing.c: No such file or directory\n");
@@ -206,6 +206,43 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
     EXPECT_EQ(slurp(dir + "/.err"), c.err) << c.args;
     EXPECT_EQ(slurp(dir + "/t.c"), text) << c.args;
   }
+}
+
+// A last line without its newline is read as if it had one, and every
+// report of a directive names the directive's own line.
+TEST_F(Zkcpp, LastLinesAndTheLinesOfReports) {
+  put("x.h", "int x;");
+  put("def.h", "#define N 7");
+  put("bad.h", "int b;\n#include \"nope.h\"\n#undef\n");
+  const struct {
+    const char *text;
+    const char *out; // after the first marker
+    const char *err;
+  } cases[] = {
+      {"int a;\n#include \"x.h\"", "int a;\n\n# 1 \"x.h\"\nint x;\n", ""},
+      {"#include \"def.h\"\nN", "\n# 1 \"def.h\"\n\n# 2 \"t.c\"\n7\n", ""},
+      {"#define F(a) [a]\nF(1)", "\n[1]\n", ""},
+      {"int a;\n#pragma pack(1)", "int a;\n#pragma pack(1)\n", ""},
+      {"#include \"nope.h\"\nint a;\n", "\nint a;\n", "t.c:1: cannot open nope.h: No such file or directory\n"},
+      {"int a;\n#undef\nint b;\n", "int a;\n\nint b;\n", "t.c:2: syntax in #undef\n"},
+      {"#ifndef X /* a\nb */\nint a;\n#endif\n", "\nb */\nint a;\n\n", "t.c:1: comment across newline\n"},
+      {"#define X a /* b\nc */\n", "\nc */\n", "t.c:1: comment and newline in define: X\n"},
+      {"#define X a \\\n  b \\", "\n", "t.c:1: eof in a macro: X\n"},
+      {"int a;\n#ifdef NO\nint b;\n", "int a;\n\n", "t.c:2: eof in skipped #if(n)def/#else group\n"},
+      {"#include \"bad.h\"\nint a;\n", "\n# 1 \"bad.h\"\nint b;\n\n\n# 2 \"t.c\"\nint a;\n",
+       "bad.h:2: cannot open nope.h: No such file or directory\nbad.h:3: syntax in #undef\n"},
+      {"int a; /* open\n\n", "int a;  \n\n", "t.c:1: unterminated comment\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, c.err[0] ? 1 : 0) << c.text;
+    EXPECT_EQ(r.out, std::string("# 1 \"t.c\"\n") + c.out) << c.text;
+    EXPECT_EQ(r.err, c.err) << c.text;
+  }
+  Result in = shell("printf '#define N 2\\nN' | " + std::string(ZK_EMULATOR) + " " ZK_BINARY_DIR "/cmd/cc/zkcpp -");
+  EXPECT_EQ(in.status, 0) << in.err;
+  EXPECT_EQ(in.out, "# 1 \"<stdin>\"\n\n2\n");
 }
 
 TEST_F(Zkcpp, HostileInputEndsCleanly) {

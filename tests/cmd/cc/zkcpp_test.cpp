@@ -245,6 +245,62 @@ TEST_F(Zkcpp, LastLinesAndTheLinesOfReports) {
   EXPECT_EQ(in.out, "# 1 \"<stdin>\"\n\n2\n");
 }
 
+// The examples of docs/zkcpp.md: where the dialect differs from C, and a
+// header that includes its neighbour.
+TEST_F(Zkcpp, DocumentedDifferencesFromC) {
+  const struct {
+    const char *text;
+    int status;
+    const char *err;
+    const char *out; // the output's lines that hold text, blanks squeezed
+  } cases[] = {
+      {"#define f(x) [x]\n"
+       "int (*p)(int) = f;\n",
+       1, "main.c:2: syntax in macro expansion: f\n", "int (*p)(int) = \n"},
+      {"int a;\n"
+       "#else\n"
+       "int b;\n"
+       "#endif\n"
+       "int c;\n",
+       0, "", "int a;\nint c;\n"},
+      {"#define N 10\n"
+       "#define N 10\n"
+       "int n = N;\n",
+       1, "main.c:2: macro redefined: N\n", "int n = 10;\n"},
+  };
+  auto text_lines = [](const std::string &out) {
+    std::string t;
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1) {
+      std::string l = out.substr(at, nl - at);
+      while (l.size() > 1 && l.back() == ' ' && l[l.size() - 2] == ' ') l.pop_back();
+      if (l.find_first_not_of(' ') != std::string::npos && l.rfind("# ", 0) != 0) t += l + "\n";
+    }
+    return t;
+  };
+  for (const auto &c : cases) {
+    put("main.c", c.text);
+    Result r = zkcpp("main.c");
+    EXPECT_EQ(r.status, c.status) << c.text;
+    EXPECT_EQ(r.err, c.err) << c.text;
+    EXPECT_EQ(text_lines(r.out), c.out) << c.text;
+  }
+
+  put("main.c", "#include \"lib/vec.h\"\nvec v;\n");
+  put("lib/vec.h", "#include \"types.h\"\ntypedef struct { num x, y; } vec;\n");
+  put("lib/types.h", "typedef double num;\n");
+  Result r = zkcpp("main.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lib/vec.h:1: cannot open types.h: No such file or directory\n");
+  r = zkcpp("-I lib main.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(text_lines(r.out), "typedef double num;\ntypedef struct { num x, y; } vec;\nvec v;\n");
+  // The directory of main.c comes first, for every includer.
+  put("types.h", "typedef float num;\n");
+  r = zkcpp("-I lib main.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(text_lines(r.out), "typedef float num;\ntypedef struct { num x, y; } vec;\nvec v;\n");
+}
+
 TEST_F(Zkcpp, HostileInputEndsCleanly) {
   // Every byte value, unclosed constructs at the end, a file that includes itself.
   std::string all;
@@ -388,7 +444,8 @@ TEST_F(Zkcpp, CommandLineConventions) {
   Result help = zkcpp("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char *opt : {"-I", "-D", "-o", "-d m", "-d f", "--version", "standard input"})
+  for (const char *opt : {"-I", "-D", "-o", "-d m", "-d f", "--version", "standard input",
+                          "\"name\" is looked for in the\n                   directory of file.c (also when a header includes it)"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
   EXPECT_EQ(help.out.substr(help.out.rfind('\n', help.out.size() - 2) + 1),
             "The dialect and its limits: docs/zkcpp.md in the zk sources.\n");

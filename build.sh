@@ -8,6 +8,10 @@
 #   ./build.sh fuzz [SECONDS]   build the fuzz preset and run each fuzzer for
 #                     SECONDS (default 300); new inputs are kept in build/fuzz-corpus
 #   ./build.sh build [PRESET...]   build the given presets (default: all)
+#   ./build.sh coverage   build the amd64 tests with gcov counters (coverage
+#                     preset), run them and write a line and branch summary of
+#                     the product code to build/coverage-report/summary.txt and
+#                     an HTML report to build/coverage-report/index.html
 #   ./build.sh bench  build the benchmarks at distribution flags (bench-distro
 #                     preset) and optimised (bench preset), run both, each case
 #                     on every CPU in turn, and write docs/performance.md
@@ -24,6 +28,7 @@ PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   googletest libbenchmark-dev libfmt-dev abigail-tools
   util-linux iproute2
   clang libclang-rt-14-dev)
+COVERAGE_PACKAGES=(gcovr)
 
 log() { printf '== %s\n' "$*"; }
 
@@ -80,14 +85,16 @@ cmd_fuzz() {
   build_preset fuzz || return 1
   mkdir -p build/fuzz-crashes
   for f in "${FUZZERS[@]}"; do
-    local work=build/fuzz-corpus/$f logf=build/fuzz-$f.log quiet=()
+    local work=build/fuzz-corpus/$f logf=build/fuzz-$f.log opts=()
     mkdir -p "$work"
     # The preprocessor reports every error in the input on standard error.
-    [ "$f" = cpp ] && quiet=(-close_fd_mask=2)
+    [ "$f" = cpp ] && opts=(-close_fd_mask=2)
+    # The words of the input's language (verbs, directives), for mutations.
+    [ -f "fuzz/dict/$f.dict" ] && opts+=(-dict="fuzz/dict/$f.dict")
     log "fuzz $f for ${seconds}s"
     if build/fuzz/fuzz/$f-fuzz "$work" "fuzz/corpus/$f" -max_total_time="$seconds" -timeout=25 \
       -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1 -artifact_prefix="build/fuzz-crashes/$f-" \
-      "${quiet[@]}" >"$logf" 2>&1; then
+      "${opts[@]}" >"$logf" 2>&1; then
       grep -h '^stat::number_of_executed_units' "$logf" | sed 's/^stat::number_of_executed_units: */   executions: /'
     else
       tail -n 60 "$logf"
@@ -122,6 +129,25 @@ cmd_demo() {
   log "pair-counter: run $bin/demos/pair-counter/pair-counter in two terminals (see README.md)"
 }
 
+# Line and branch coverage of the product code (not the tests, benchmarks or
+# fuzzers) over the amd64 tests. Counters of earlier runs are cleared first.
+cmd_coverage() {
+  local dir=build/coverage report=build/coverage-report
+  build_preset coverage || return 1
+  find "$dir" -name '*.gcda' -delete
+  log "test coverage"
+  ctest --preset coverage || return 1
+  rm -rf "$report" && mkdir -p "$report"
+  log "coverage report in $report"
+  # Branches the compiler adds for exceptions it never throws are left out,
+  # and so are those of assertions that only fail on a broken invariant.
+  gcovr --root . --object-directory "$dir" \
+    --exclude 'tests/' --exclude 'bench/' --exclude 'fuzz/' --exclude 'build/' \
+    --exclude-throw-branches --exclude-unreachable-branches \
+    --txt "$report/summary.txt" --html-details "$report/index.html" --print-summary || return 1
+  cat "$report/summary.txt"
+}
+
 # The benchmarks take minutes and want a quiet machine: never part of test.
 # The same cases run twice: with the libraries built as a distribution builds
 # them (bench-distro: dpkg-buildflags' defaults), then optimised (bench),
@@ -154,7 +180,8 @@ case "${1:-}" in
   test) ensure_packages "${PACKAGES[@]}"; cmd_test ;;
   demo) ensure_packages "${DEMO_PACKAGES[@]}"; cmd_demo ;;
   bench) ensure_packages "${PACKAGES[@]}"; cmd_bench ;;
+  coverage) ensure_packages "${PACKAGES[@]}" "${COVERAGE_PACKAGES[@]}"; cmd_coverage ;;
   fuzz) ensure_packages "${PACKAGES[@]}"; cmd_fuzz "${2:-300}" ;;
   build) ensure_packages "${PACKAGES[@]}"; shift; for p in "${@:-${PRESETS[@]}}"; do build_preset "$p" || exit 1; done ;;
-  *) echo "usage: ./build.sh demo | test | bench | fuzz [seconds] | build [preset...]" >&2; exit 2 ;;
+  *) echo "usage: ./build.sh demo | test | bench | coverage | fuzz [seconds] | build [preset...]" >&2; exit 2 ;;
 esac

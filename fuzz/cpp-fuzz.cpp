@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,29 +23,57 @@
 extern "C" void __real_macexpand(Sym *s, char *b);
 extern "C" void __real_macexpandn(Sym *s, char *b, int32 nb);
 extern "C" void __real_newfile(char *s, int f);
+extern "C" ssize_t __real_write(int fd, const void *buf, size_t n);
+
+namespace zk::cc::detail {
+void release_arena();
+}
 
 namespace {
 
 // Expansion and inclusion can be exponential by design (each macro using
 // the next one twice, a file including itself twice); past these counts an
-// input is simply abandoned.
-constexpr long kMaxExpansions = 20000;
-constexpr long kMaxIncludes = 500;
+// input is simply abandoned. The caps leave every limit of the
+// preprocessor within reach: 5,000 expansions of 3.4 KB pass the 16 MB that
+// one line may expand to, 100 includes the 64 files open at once.
+constexpr long kMaxExpansions = 5000;
+constexpr long kMaxIncludes = 100;
 long expansions;
 long includes;
 jmp_buf give_up;
 
 std::string dir; // holds the file that the main text includes
 int devnull = -1;
+// Output, traces and reports go nowhere; writing them costs no system call
+// when the descriptor is known to lead to /dev/null.
+bool quiet_stderr;
+dev_t null_device;
 
-// Makes a file whose text is included; false if it cannot be written.
-bool put_file(const std::string &name, const std::string &text) {
-  std::string path = dir + "/" + name;
-  int f = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (f < 0) return false;
-  bool ok = write(f, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  close(f);
-  return ok;
+int included = -1; // the file that #include "fuzz.h" finds, kept open for writing
+
+// Makes text the included file's; false if it cannot be written.
+bool put_file(const std::string &text) {
+  return pwrite(included, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ftruncate(included, static_cast<off_t>(text.size())) == 0;
+}
+
+// Gives back what one run took: the arena and the symbol table (so that a
+// run's mallocs are freed within it and the leak check has nothing to
+// chase) and zkcpp's sets of arena pointers.
+template <typename Set> void empty(Set &set) {
+  if (set.size <= 4096) {
+    if (set.size > 0) memset(set.slot, 0, set.size * sizeof *set.slot);
+    set.used = 0;
+    return;
+  }
+  free(set.slot);
+  set = {};
+}
+
+void release() {
+  empty(hides);
+  empty(marks);
+  zk::cc::detail::release_arena();
 }
 
 // Runs the loop on text as the main file, from memory.
@@ -56,6 +85,7 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
   out = Out();
   out.fd = devnull;
   budget_line = -1;
+  outermost = nullptr;
   expansions = 0;
   includes = 0;
   for (const std::string &one : defs) {
@@ -72,6 +102,8 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
     scan();
   }
   out.flush();
+  ccinit(); // closes the files still open
+  release();
 }
 
 } // namespace
@@ -94,19 +126,50 @@ extern "C" void __wrap_newfile(char *s, int f) {
   __real_newfile(s, f);
 }
 
+// The bytes are read, so AddressSanitizer still sees a write from a bad buffer.
+extern "C" ssize_t __wrap_write(int fd, const void *buf, size_t n) {
+  if (fd == devnull || fd == 1 || (fd == 2 && quiet_stderr)) {
+    const auto *p = static_cast<const volatile unsigned char *>(buf);
+    unsigned char x = 0;
+    for (size_t i = 0; i < n; i++) x ^= p[i];
+    (void)x;
+    return static_cast<ssize_t>(n);
+  }
+  return __real_write(fd, buf, n);
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  char tmpl[] = "/tmp/cpp-fuzz-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) abort();
-  dir = tmpl;
+  // The included file is rewritten for every input: in memory where there is a place for it.
+  char shm[] = "/dev/shm/cpp-fuzz-XXXXXX", tmp[] = "/tmp/cpp-fuzz-XXXXXX";
+  const char *made = mkdtemp(shm);
+  if (made == nullptr) made = mkdtemp(tmp);
+  if (made == nullptr) abort();
+  dir = made;
+  included = open((dir + "/fuzz.h").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (included < 0) abort();
+  atexit([] {
+    unlink((dir + "/fuzz.h").c_str());
+    rmdir(dir.c_str());
+  });
   devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
   // Traces go to standard output; the fuzzer reports on standard error.
   if (devnull < 0 || dup2(devnull, 1) < 0) abort();
+  struct stat st;
+  if (fstat(devnull, &st) == 0) null_device = st.st_rdev;
   return 0;
 }
 
 // Input: optional lines "-Dname[=value]" (and "-dm", "-df" for traces) at the
 // start, then the text.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  // With -close_fd_mask=2 the fuzzer has pointed standard error at
+  // /dev/null by the first input; replaying one input shows the reports.
+  static bool checked = false;
+  if (!checked) {
+    struct stat st;
+    quiet_stderr = fstat(2, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null_device;
+    checked = true;
+  }
   std::string in(reinterpret_cast<const char *>(data), size);
   std::vector<std::string> defs;
   bool traces = false;
@@ -127,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // The text is also the file that #include "fuzz.h" finds, so the main
   // text can include itself.
-  if (!put_file("fuzz.h", text)) abort();
+  if (!put_file(text)) abort();
   preprocess(defs, text, traces);
   // The same text as an included file, read by the front end's file path.
   preprocess(defs, "#define BEFORE 1\n#include \"fuzz.h\"\nafter BEFORE\n", traces);

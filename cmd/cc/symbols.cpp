@@ -179,6 +179,36 @@ extern "C" void *allocn(void *p, int32 n, int32 d) {
   return q;
 }
 
+namespace zk::cc::detail {
+
+// Empties the arena and the symbol table, for a process that runs one
+// compilation after another (the fuzzer), which would otherwise keep the
+// memory of all of them: the chunks are freed but the last, whose used part
+// is zeroed again, and a grown table goes back to the first one. Every block
+// that alloc handed out, and so every symbol, is gone.
+void release_arena() {
+  if (chunks != nullptr) {
+    void *next = *static_cast<void **>(chunks);
+    while (next != nullptr) {
+      void *after = *static_cast<void **>(next);
+      free(next);
+      next = after;
+    }
+    *static_cast<void **>(chunks) = nullptr;
+    memset(hunk_base, 0, static_cast<size_t>(hunk - hunk_base));
+    nhunk += static_cast<int32>(hunk - hunk_base);
+    hunk = hunk_base;
+  }
+  if (table != table_static) {
+    free(table);
+    table = table_static;
+    tsize = kNhash;
+  }
+  reset_symbols();
+}
+
+} // namespace zk::cc::detail
+
 extern "C" void ensuresymb(int32 n) {
   if (n <= nsymb) return;
   int32 size = nsymb;

@@ -51,6 +51,7 @@ struct Io {
   void *tag; // the pusher's own value for a text level
   int cr;    // 1: the last block read ended in a carriage return, held back
   int nl;    // 1: the last byte read from the file is a newline, or none was read
+  int fence; // 1: a text level whose end is the end of the input, until it is popped
   char b[kIoSize];
 };
 

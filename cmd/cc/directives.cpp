@@ -2,6 +2,8 @@
 // definition and expansion, #include, #line, #pragma and the line history.
 #include "cc.h"
 #include "lex.h"
+#include "macro-call.h"
+#include "macro-form.h"
 
 #include <cstring>
 
@@ -12,46 +14,13 @@ using namespace zk::cc;
 namespace {
 
 constexpr int kMaxName = 497;     // characters of a name kept by getsym
-constexpr int kMaxParams = 25;    // parameters of one macro
-constexpr int kArgBuf = 2000;     // argument text of one expansion
-constexpr int kArgLimit = 1996;   // the arguments may not reach this
 constexpr int kIncludeName = 200; // #include names: up to 199 characters
 constexpr int kSymbName = 497;    // #line and #pragma lib names kept in symb
 
-// The stored form of a macro: a header byte, the body from byte kBody, then
-// NULs. Header kObjectLike marks an object-like macro, whose body is its
-// text as written. Any other header holds the parameter count plus 1 (bits
-// kCountMask), with kDots set when the last parameter is "..."; in its body
-// a use of parameter i is kEscape followed by kFirstParam + i, and any other
-// kEscape is written twice.
-constexpr unsigned char kObjectLike = 0;
-constexpr unsigned char kCountMask = 0x7F;
-constexpr unsigned char kDots = 0x80;
-constexpr int32 kBody = 1;
-constexpr char kEscape = '#';
-constexpr char kFirstParam = 'a';
-constexpr int32 kFormAlign = 4; // a #define pads its form to a multiple of this
-
-char encode_header(int nparams, bool dots) {
-  return static_cast<char>((nparams >= 0 ? nparams + 1 : kObjectLike) | (dots ? kDots : 0));
-}
-
-// What a header says; nparams is -1 for an object-like macro.
-struct Header {
-  bool object_like;
-  int nparams;
-  bool dots;
-};
-
-Header decode_header(const char *m) {
-  auto h = static_cast<unsigned char>(m[0]);
-  return {h == kObjectLike, (h & kCountMask) - 1, (h & kDots) != 0};
-}
-
-// The parameter a reference in an encoded body names (may be out of range).
-int param_index(int c) {
-  return c - kFirstParam;
-}
+using form::Header;
+using form::kBody;
+using form::kEscape;
+using form::kObjectLike;
 
 char cmdline_one[] = {kObjectLike, '1', 0}; // shared form of every command-line X
 
@@ -114,7 +83,7 @@ struct FormBuilder {
   }
   void add_param(int i) {
     add(kEscape);
-    add(kFirstParam + i);
+    add(form::param_byte(i));
   }
   // A character of the text; function-like bodies double kEscape.
   void add_text(int c, bool function_like) {
@@ -124,8 +93,8 @@ struct FormBuilder {
   // Pads with NULs, writes the header and returns the finished form.
   char *finish(int nparams, bool dots) {
     do add(0);
-    while (len % kFormAlign != 0);
-    base[0] = encode_header(nparams, dots);
+    while (len % form::kAlign != 0);
+    base[0] = form::encode_header(nparams, dots);
     return base;
   }
 };
@@ -286,148 +255,6 @@ private:
   int ischr_ = 0; // the quote that opened the constant being read, or 0
 };
 
-// How an expansion goes; every outcome but kDone is reported and leaves an
-// empty result.
-enum class Expand { kGoOn, kDone, kSyntax, kTooMuch, kMismatch, kTooLong };
-
-void report(Expand r, const Sym *s) {
-  switch (r) {
-  case Expand::kSyntax:
-    yyerror("syntax in macro expansion: %s", s->name);
-    break;
-  case Expand::kTooMuch:
-    yyerror("too much text in macro expansion: %s", s->name);
-    break;
-  case Expand::kMismatch:
-    yyerror("argument mismatch expanding: %s", s->name);
-    break;
-  case Expand::kTooLong:
-    yyerror("macro expansion too long: %s", s->name);
-    break;
-  case Expand::kGoOn:
-  case Expand::kDone:
-    break;
-  }
-}
-
-// The arguments of one call, gathered from the input into a fixed buffer,
-// each ended by a NUL. Each rule returns kGoOn to read on.
-class ArgScan {
-public:
-  char *arg[kMaxParams];
-  int n = 0; // arguments gathered
-
-  explicit ArgScan(Header h) : nargs_(h.nparams), dots_(h.dots) {}
-
-  // Reads the argument list from its '(' through its ')'; kDone when it was
-  // read whole (or stopped at one argument too many).
-  Expand read() {
-    if (getnsc() != '(') return Expand::kSyntax;
-    int c = ccgetc();
-    if (c == ')') return Expand::kDone; // no argument, not one empty one
-    unget(c);
-    n = 1;
-    arg[0] = buf_;
-    Expand r = gather();
-    if (r == Expand::kDone) *cp_ = 0;
-    return r;
-  }
-
-private:
-  Expand gather() {
-    for (;;) {
-      int c = nextc();
-      Expand r;
-      if (c < 0) return Expand::kTooMuch; // as if the buffer had filled
-      if (c == '"' || c == '\'') {
-        r = quoted(c);
-      } else if (c == '/') {
-        r = slash();
-      } else if (l_ == 0 && c == ',') {
-        r = comma();
-      } else if (l_ == 0 && c == ')') {
-        return Expand::kDone;
-      } else if (c == '\n') {
-        r = put(' '); // calls may span lines
-      } else {
-        r = other(c);
-        // The plain text behind it in one run, short of the limit that put checks.
-        if (r == Expand::kGoOn)
-          cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
-      }
-      if (r != Expand::kGoOn) return r;
-    }
-  }
-
-  // A string or character constant, copied whole: commas and parentheses in
-  // it are text, and a backslash takes the next character along.
-  Expand quoted(int q) {
-    Expand r = put(q);
-    while (r == Expand::kGoOn) {
-      int c = ccgetc();
-      if (c < 0) return Expand::kTooMuch;
-      if (c == '\n') return Expand::kSyntax;
-      r = put(c);
-      if (r != Expand::kGoOn) break;
-      if (c == '\\') {
-        c = ccgetc();
-        if (c < 0) return Expand::kTooMuch;
-        r = put(c);
-      } else if (c == q) {
-        break;
-      }
-    }
-    return r;
-  }
-
-  // A comment becomes one blank (a line comment's is its newline's); any
-  // other '/' is text.
-  Expand slash() {
-    int c = ccgetc();
-    if (c == '*') {
-      if (skip_block_comment(ccgetc, kSpanLines) < 0) return Expand::kTooMuch;
-      return put(' ');
-    }
-    if (c == '/') {
-      if (skip_line_comment(ccgetc) < 0) return Expand::kTooMuch;
-      return put(' ');
-    }
-    unget(c);
-    return put('/');
-  }
-
-  // A comma at depth 0 ends an argument, unless it belongs to the variable
-  // arguments. One argument too many stops the scan, the rest left unread.
-  Expand comma() {
-    if (n == nargs_ && dots_) return put(',');
-    Expand r = put(0);
-    if (r != Expand::kGoOn) return r;
-    n++;
-    if (n > nargs_ || n > kMaxParams) return Expand::kDone;
-    arg[n - 1] = cp_;
-    return Expand::kGoOn;
-  }
-
-  // Any other character is text; parentheses count the depth.
-  Expand other(int c) {
-    if (c == '(') l_++;
-    if (c == ')') l_--;
-    return put(c);
-  }
-
-  // Each stored byte is checked at once, so cp_ never passes buf_ + kArgLimit.
-  Expand put(int c) {
-    *cp_++ = static_cast<char>(c);
-    return cp_ - buf_ >= kArgLimit ? Expand::kTooMuch : Expand::kGoOn;
-  }
-
-  int nargs_;
-  bool dots_;
-  int l_ = 0; // parenthesis depth
-  char buf_[kArgBuf];
-  char *cp_ = buf_;
-};
-
 // The caller's buffer being filled, with room kept for the NUL.
 struct Result {
   char *p;
@@ -452,26 +279,24 @@ struct Result {
 // Writes a function-like macro's body with its parameter references
 // replaced by the arguments. A reference cut off by the body's end is
 // reported, and the text written before it is kept.
-Expand substitute(const Sym *s, const ArgScan &a, Result &out) {
-  for (const char *p = s->macro + kBody;;) {
-    const char *text = p; // the text up to the next escape, copied whole
-    while (*p != 0 && *p != kEscape) p++;
-    if (!out.put(text, static_cast<size_t>(p - text))) return Expand::kTooLong;
-    if (*p == 0) break;
-    char c = *++p;
-    if (c == 0) {
-      yyerror("syntax in macro expansion: %s", s->name);
+Expand substitute(const Sym *s, const CallArgs &a, Result &out) {
+  form::Pieces pieces(s->macro);
+  for (;;) {
+    form::Piece p = pieces.next();
+    switch (p.kind) {
+    case form::Piece::kText:
+      if (!out.put(p.text, static_cast<size_t>(p.len))) return Expand::kTooLong;
       break;
+    case form::Piece::kParam:
+      if (p.param >= 0 && p.param < a.n && !out.put(a.arg[p.param])) return Expand::kTooLong;
+      break;
+    case form::Piece::kCut:
+      yyerror("syntax in macro expansion: %s", s->name);
+      return Expand::kDone;
+    case form::Piece::kEnd:
+      return Expand::kDone;
     }
-    p++;
-    if (c != kEscape) {
-      int i = param_index(static_cast<unsigned char>(c));
-      if (i >= 0 && i < a.n && !out.put(a.arg[i])) return Expand::kTooLong;
-      continue;
-    }
-    if (!out.put(c)) return Expand::kTooLong;
   }
-  return Expand::kDone;
 }
 
 // Passes over the bytes of the current buffer up to the next newline,
@@ -747,15 +572,14 @@ void macexpand(Sym *s, char *b) {
 
 void macexpandn(Sym *s, char *b, int32 nb) {
   if (nb <= 0) return;
-  Header h = decode_header(s->macro);
+  Header h = form::decode_header(s->macro);
   Result out = {b, b + nb - 1};
   Expand r;
   if (h.object_like) {
-    r = out.put(s->macro + kBody) ? Expand::kDone : Expand::kTooLong;
+    r = out.put(form::body(s->macro)) ? Expand::kDone : Expand::kTooLong;
   } else {
-    ArgScan args(h);
+    CallArgs args(h);
     r = args.read();
-    if (r == Expand::kDone && args.n != h.nparams) r = Expand::kMismatch;
     if (r == Expand::kDone) r = substitute(s, args, out);
   }
   if (r != Expand::kDone) {
@@ -764,7 +588,7 @@ void macexpandn(Sym *s, char *b, int32 nb) {
     return;
   }
   *out.p = 0;
-  if (debug['m']) print("#expand %s %s\n", s->name, b);
+  trace_expansion(s, b);
 }
 
 void macinc(void) {
@@ -898,3 +722,131 @@ void linehist(char *f, int offset) {
 }
 
 } // extern "C"
+
+namespace zk::cc {
+
+void trace_expansion(const Sym *s, const char *text) {
+  if (debug['m']) print("#expand %s %s\n", s->name, text);
+}
+
+void report(Expand r, const Sym *s) {
+  switch (r) {
+  case Expand::kSyntax:
+    yyerror("syntax in macro expansion: %s", s->name);
+    break;
+  case Expand::kTooMuch:
+    yyerror("too much text in macro expansion: %s", s->name);
+    break;
+  case Expand::kMismatch:
+    yyerror("argument mismatch expanding: %s", s->name);
+    break;
+  case Expand::kTooLong:
+    yyerror("macro expansion too long: %s", s->name);
+    break;
+  case Expand::kGoOn:
+  case Expand::kDone:
+    break;
+  }
+}
+
+Expand CallArgs::read() {
+  if (getnsc() != '(') return Expand::kSyntax;
+  int c = ccgetc();
+  if (c != ')') { // no argument, not one empty one
+    unget(c);
+    n = 1;
+    arg[0] = buf_;
+    Expand r = gather();
+    if (r != Expand::kDone) return r;
+    *cp_ = 0;
+  }
+  return n == nargs_ ? Expand::kDone : Expand::kMismatch;
+}
+
+Expand CallArgs::gather() {
+  for (;;) {
+    int c = nextc();
+    Expand r;
+    if (c < 0) return Expand::kTooMuch; // as if the buffer had filled
+    if (c == '"' || c == '\'') {
+      r = quoted(c);
+    } else if (c == '/') {
+      r = slash();
+    } else if (l_ == 0 && c == ',') {
+      r = comma();
+    } else if (l_ == 0 && c == ')') {
+      return Expand::kDone;
+    } else if (c == '\n') {
+      r = put(' '); // calls may span lines
+    } else {
+      r = other(c);
+      // The plain text behind it in one run, short of the limit that put checks.
+      if (r == Expand::kGoOn) cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
+    }
+    if (r != Expand::kGoOn) return r;
+  }
+}
+
+// A string or character constant, copied whole: commas and parentheses in
+// it are text, and a backslash takes the next character along.
+Expand CallArgs::quoted(int q) {
+  Expand r = put(q);
+  while (r == Expand::kGoOn) {
+    int c = ccgetc();
+    if (c < 0) return Expand::kTooMuch;
+    if (c == '\n') return Expand::kSyntax;
+    r = put(c);
+    if (r != Expand::kGoOn) break;
+    if (c == '\\') {
+      c = ccgetc();
+      if (c < 0) return Expand::kTooMuch;
+      r = put(c);
+    } else if (c == q) {
+      break;
+    }
+  }
+  return r;
+}
+
+// A comment becomes one blank (a line comment's is its newline's); any
+// other '/' is text.
+Expand CallArgs::slash() {
+  int c = ccgetc();
+  if (c == '*') {
+    if (skip_block_comment(ccgetc, kSpanLines) < 0) return Expand::kTooMuch;
+    return put(' ');
+  }
+  if (c == '/') {
+    if (skip_line_comment(ccgetc) < 0) return Expand::kTooMuch;
+    return put(' ');
+  }
+  unget(c);
+  return put('/');
+}
+
+// A comma at depth 0 ends an argument, unless it belongs to the variable
+// arguments. One argument too many stops the scan, the rest left unread.
+Expand CallArgs::comma() {
+  if (n == nargs_ && dots_) return put(',');
+  Expand r = put(0);
+  if (r != Expand::kGoOn) return r;
+  n++;
+  if (n > nargs_ || n > kMaxParams) return Expand::kDone;
+  arg[n - 1] = cp_;
+  return Expand::kGoOn;
+}
+
+// Any other character is text; parentheses count the depth.
+Expand CallArgs::other(int c) {
+  if (c == '(') l_++;
+  if (c == ')') l_--;
+  return put(c);
+}
+
+// Each stored byte is checked at once, so cp_ never passes buf_ + kArgLimit.
+Expand CallArgs::put(int c) {
+  *cp_++ = static_cast<char>(c);
+  return cp_ - buf_ >= kArgLimit ? Expand::kTooMuch : Expand::kGoOn;
+}
+
+} // namespace zk::cc

@@ -128,6 +128,7 @@ extern "C" void newio(void) {
   i->tag = nullptr;
   i->cr = 0;
   i->nl = 1;
+  i->fence = 0;
   ionext = i;
 }
 
@@ -218,7 +219,7 @@ extern "C" int filbuf(void) {
     }
     fi.c = 0;
     Io *i = iostack;
-    if (i == nullptr) return -1;
+    if (i == nullptr || i->fence) return -1;
     if (i->f >= 0) {
       int held = i->cr;
       i->cr = 0;

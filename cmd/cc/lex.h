@@ -39,6 +39,48 @@ constexpr bool continues_body_name(int c) {
   return starts_body_name(c) || is_digit(c);
 }
 
+// Whether a token beginning with b, written right after a byte a that ends
+// another token, could read as one token with it: a name or number going
+// on (also into a prefixed constant such as L"x", or a number's '.' or
+// exponent sign), or two punctuators forming a longer one or a comment.
+// It may say yes where they would not join; a blank between is harmless.
+constexpr bool would_join(int a, int b) {
+  if (continues_name(a)) {
+    if (continues_name(b) || b == '"' || b == '\'') return true;
+    if (b == '.') return is_digit(a);
+    return (b == '+' || b == '-') && (a == 'e' || a == 'E' || a == 'p' || a == 'P');
+  }
+  switch (a) {
+  case '.':
+    return is_digit(b) || b == '.' || b == '%';
+  case '+':
+  case '&':
+  case '|':
+    return b == a || b == '=';
+  case '-':
+    return b == '-' || b == '>' || b == '=';
+  case '<':
+    return b == '<' || b == '%' || b == ':' || b == '=';
+  case '>':
+    return b == '>' || b == '=';
+  case '/':
+    return b == '/' || b == '*' || b == '=';
+  case '%':
+    return b == ':' || b == '%' || b == '>' || b == '=';
+  case ':':
+    return b == ':' || b == '>';
+  case '#':
+    return b == '#' || b == '%';
+  case '*':
+  case '!':
+  case '^':
+  case '=':
+    return b == '=';
+  default:
+    return false;
+  }
+}
+
 // Bytes that the readers' fast paths take straight from the input buffer:
 // those that go on a name, those that go on a number (but a sign), those
 // that the preprocessor passes on as they are once a line has begun (no

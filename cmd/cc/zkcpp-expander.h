@@ -1,0 +1,176 @@
+// zkcpp's macro expansion, as C rescans (the rule of C's rescanning, with
+// "painting" as GNU cpp's manual calls it):
+//
+//  - A call's arguments are gathered as written (by the directive module),
+//    then each argument used in the body is expanded on its own, as if it
+//    were the whole input: a function-like name at its end takes no '('
+//    from after it. The expanded arguments replace the parameters.
+//  - The result is pushed as input and read again (rescanned) with the rest
+//    of the text after it, so a name at its end may take its '(' from the
+//    file: #define LATE MUL, then LATE(2, 3).
+//  - While a macro's result is being read, the macro does not expand: a
+//    name of it met there is painted, and a painted name never expands
+//    again, wherever it goes later (into another call's arguments, into a
+//    result). So ID(ID)(7) gives ID(7).
+//
+// Every text being read again is a Level on the input stack (its Io's tag):
+// it holds the set of macros that do not expand in it (its own macro, and
+// those of the levels it was read inside) and the offsets of its painted
+// names. A finished level below a new one is left at once, its set carried
+// by the new one, so chains of expansions do not pile up.
+//
+// The Expander owns these levels, the interned sets, the per-line budget
+// and the scratch room of the calls being expanded (a stack, as calls nest
+// inside arguments); nothing of it is shared through globals.
+#ifndef ZK_CMD_CC_ZKCPP_EXPANDER_H
+#define ZK_CMD_CC_ZKCPP_EXPANDER_H
+
+#include "cc.h"
+#include "macro-call.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace zk::zkcpp {
+
+// A set of macros that do not expand: one node per distinct set, interned.
+struct Hide {
+  Sym *sym;
+  const Hide *next;
+};
+
+inline bool hidden(const Hide *h, const Sym *s) {
+  for (; h != nullptr; h = h->next)
+    if (h->sym == s) return true;
+  return false;
+}
+
+// A text being read again: an expansion's result, or an argument being
+// expanded on its own (a fence: its end is the end of the input for it).
+struct Level {
+  const Hide *off = nullptr; // macros that do not expand here
+  const char *text = nullptr;
+  int depth = 0;
+  bool fence = false;
+  std::vector<int32> paint; // offsets of painted names, ascending
+  size_t next = 0;          // the first entry of paint not yet passed
+
+  // Whether the name at offset o is painted; names are asked in order.
+  bool painted_at(int32 o) {
+    while (next < paint.size() && paint[next] < o) next++;
+    return next < paint.size() && paint[next] == o;
+  }
+};
+
+// Where an argument being expanded on its own writes: a stretch of the
+// Expander's scratch room, with its painted names.
+class ArgText;
+
+class Expander {
+public:
+  Expander();
+  ~Expander();
+  Expander(const Expander &) = delete;
+  Expander &operator=(const Expander &) = delete;
+
+  // Forgets every level and call under way, for a new input (the fuzzer
+  // starts each input afresh, also after abandoning one in the middle).
+  void reset();
+
+  // The level an input level is, or null for a file.
+  static Level *level_of(const Io *io) { return io != nullptr && !io->file ? static_cast<Level *>(io->tag) : nullptr; }
+
+  // Expands s, whose name has just been read from the current input, and
+  // pushes the result to be read next. Errors are reported and give no text.
+  void expand(Sym *s);
+
+  // Called before each expansion with the count so far (the fuzzer gives up
+  // on runaway inputs); null for none.
+  void (*on_expand)(long count) = nullptr;
+
+private:
+  friend class ArgText;
+  struct Raw; // an argument as gathered, with its painted names
+
+  const Hide *hide_add(const Hide *h, Sym *s);
+  Level *level_at(int depth);
+  void map_args(const zk::cc::CallArgs &a, size_t snap, Raw *raw);
+  void expand_arg(const Raw &r, const Hide *off, int32 *start, int32 *len, int32 *pat, int32 *np);
+  zk::cc::Expand substitute(Sym *s, const int32 (*args)[4], int nargs, char *b, int32 *len);
+  void push(Sym *s, const Hide *base, char *b, int32 n);
+  void give_up();
+
+  // Interned sets: an open-addressed table of nodes.
+  Hide **hides_ = nullptr;
+  uint32_t nhides_ = 0, usedhides_ = 0;
+
+  std::vector<std::unique_ptr<Level>> levels_; // by depth
+  // Room for the arguments of each call under way, by nesting.
+  struct Storage {
+    alignas(zk::cc::CallArgs) unsigned char bytes[sizeof(zk::cc::CallArgs)];
+  };
+  std::vector<std::unique_ptr<Storage>> calls_;
+  int nesting_ = 0;
+
+  // Scratch stacks of the calls under way, used in nesting order.
+  std::vector<char> text_;     // expanded and mapped arguments
+  std::vector<int32> paints_;  // their painted names
+  struct Seg {
+    Level *lv;
+    const Io *io;
+    const char *from;
+    const char *end;
+  };
+  std::vector<Seg> segs_; // the text levels a call's arguments may come from
+
+  // The expansions started from one source line may make this much text
+  // between them; past it the expansion is dropped, as only a runaway makes
+  // as much.
+  int32 budget_line_ = -1;
+  int64_t budget_ = 0;
+  Sym *outermost_ = nullptr; // the macro named in the source that the expansion under way began from
+  bool abandon_ = false;     // the budget ran out: every call under way ends
+  long count_ = 0;
+  std::vector<int32> pending_; // painted names of the result being pushed
+};
+
+class ArgText {
+public:
+  static constexpr bool kTop = false;
+
+  explicit ArgText(Expander &ex) : ex_(ex), start_(static_cast<int32>(ex.text_.size())),
+                                   paint_start_(static_cast<int32>(ex.paints_.size())) {}
+
+  void put(int c) { ex_.text_.push_back(static_cast<char>(c)); }
+  int32 put_run(uint8_t k);
+  void puts(const char *s) {
+    while (*s) put(*s++);
+  }
+  void put_name(const char *s, size_t k, bool painted) {
+    if (painted) ex_.paints_.push_back(static_cast<int32>(ex_.text_.size()) - start_);
+    ex_.text_.insert(ex_.text_.end(), s, s + k);
+  }
+  // A function-like name left at the argument's end, to be read again.
+  void put_tail(const char *s, size_t k) {
+    tail_ = static_cast<int32>(ex_.text_.size()) - start_;
+    put_name(s, k, false);
+  }
+  int last() const { return ex_.text_.size() > static_cast<size_t>(start_) ? ex_.text_.back() & 0xFF : ' '; }
+  bool at_bol() const { return false; }
+  void sync(int32) {}
+  void newline() { put(' '); }
+
+  int32 start() const { return start_; }
+  int32 paint_start() const { return paint_start_; }
+  int32 tail() const { return tail_; }
+
+private:
+  Expander &ex_;
+  int32 start_, paint_start_;
+  int32 tail_ = -1;
+};
+
+} // namespace zk::zkcpp
+
+#endif

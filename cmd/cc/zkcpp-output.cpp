@@ -1,0 +1,82 @@
+// zkcpp's output with line markers: see zkcpp-output.h.
+#include "zkcpp-output.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <portlib/fmt.h>
+
+namespace zk::zkcpp {
+
+void Output::flush() {
+  int off = 0;
+  while (off < n_) {
+    ssize_t w = write(fd, buf_ + off, n_ - off);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failed = true;
+      error = w < 0 ? errno : ENOSPC;
+      break;
+    }
+    off += static_cast<int>(w);
+  }
+  if (n_ > 0) last_ = buf_[n_ - 1] & 0xFF;
+  n_ = 0;
+}
+
+void Output::put_slow(int c) {
+  if (n_ == static_cast<int>(sizeof buf_)) flush();
+  buf_[n_++] = static_cast<char>(c);
+  if (c == '\n') {
+    if (line_ < INT32_MAX) line_++; // past the int range, lines stay at its end
+    bol_ = true;
+    synced_ = false;
+  } else {
+    bol_ = false;
+  }
+}
+
+// With blank lines for a short gap in the same file, a marker otherwise.
+// While the line history stays as it was at the last placing, the file is
+// the same and the lines run on from there: histpos would say the same, as
+// no entry has been added or changed since (the test of ehist against the
+// entry seen covers the empty history too, where both are null and the
+// file is still unknown).
+void Output::place(int32 l) {
+  const char *f;
+  int32 at;
+  if (file_ != nullptr && ehist == seen_ && ehist != nullptr && ehist->line == seen_line_ &&
+      ehist->offset == seen_offset_ && l >= seen_in_ && l >= ehist->line) {
+    f = file_;
+    int64_t n = static_cast<int64_t>(seen_at_) + (l - seen_in_);
+    at = n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+  } else {
+    histpos(l, &f, &at);
+  }
+  seen_ = ehist;
+  seen_line_ = ehist != nullptr ? ehist->line : 0;
+  seen_offset_ = ehist != nullptr ? ehist->offset : 0;
+  seen_in_ = l;
+  seen_at_ = at;
+  synced_ = true;
+  if (file_ != nullptr && (f == file_ || strcmp(file_, f) == 0) && at >= line_ && at - line_ <= 8) {
+    while (line_ < at) put('\n');
+    synced_ = true;
+    return;
+  }
+  char num[16];
+  snprint(num, sizeof num, "%d", at);
+  puts("# ");
+  puts(num);
+  puts(" \"");
+  for (const char *p = f; *p; p++) {
+    if (*p == '"' || *p == '\\') put('\\');
+    put(*p);
+  }
+  puts("\"\n");
+  file_ = f;
+  line_ = at;
+  synced_ = true;
+}
+
+} // namespace zk::zkcpp

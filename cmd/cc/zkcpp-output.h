@@ -1,0 +1,92 @@
+// zkcpp's output: a buffered descriptor that knows which file and line it
+// stands at, and writes blank lines or a line marker to keep the input's
+// numbering. It owns its descriptor's buffer and the history position of its
+// last placing; it reads the line history and lineno, never changes them.
+#ifndef ZK_CMD_CC_ZKCPP_OUTPUT_H
+#define ZK_CMD_CC_ZKCPP_OUTPUT_H
+
+#include "cc.h"
+#include "lex.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace zk::zkcpp {
+
+class Output {
+public:
+  // The scanner writes the top-level text here; an argument's text has its
+  // own sink.
+  static constexpr bool kTop = true;
+
+  int fd = 1;
+  bool failed = false; // a write failed; the rest is dropped
+
+  void flush();
+
+  void put(int c) {
+    if (c != '\n' && n_ < static_cast<int>(sizeof buf_)) [[likely]] {
+      buf_[n_++] = static_cast<char>(c);
+      bol_ = false;
+      return;
+    }
+    put_slow(c);
+  }
+  // The run of bytes of class k (never a newline) that comes next in the
+  // input buffer, copied while the window has room; returns its length.
+  int32 put_run(uint8_t k) {
+    int32 got = zk::cc::copy_run(k, buf_ + n_, static_cast<int32>(sizeof buf_) - n_);
+    n_ += got;
+    if (got > 0) bol_ = false;
+    return got;
+  }
+  void puts(const char *s) {
+    while (*s) put(*s++);
+  }
+  // A name of k bytes, copied whole while it fits; whether it is painted
+  // matters only to text that is read again.
+  void put_name(const char *s, size_t k, bool /*painted*/) {
+    if (k == 0) return;
+    if (k <= sizeof buf_ - static_cast<size_t>(n_)) {
+      memcpy(buf_ + n_, s, k);
+      n_ += static_cast<int>(k);
+      bol_ = false;
+      return;
+    }
+    puts(s);
+  }
+  // The last byte written, to tell whether the next would join it.
+  int last() const { return n_ > 0 ? buf_[n_ - 1] & 0xFF : last_; }
+  bool at_bol() const { return bol_; }
+
+  // Before anything that starts an output line, blank or not: brings the
+  // output to the file and line of input line l.
+  void sync(int32 l) {
+    if (bol_ && !synced_) place(l);
+  }
+  // The end of an output line; one standing alone is input line lineno - 1,
+  // as reading the newline has counted it.
+  void newline() {
+    sync(lineno - 1);
+    put('\n');
+  }
+
+private:
+  void put_slow(int c);
+  void place(int32 l);
+
+  char buf_[8192];
+  int n_ = 0;
+  int last_ = '\n'; // the last byte of what has been flushed
+  bool bol_ = true;
+  bool synced_ = false; // the line begun is placed: text read on for it belongs to it
+  const char *file_ = nullptr;
+  int32 line_ = 0;
+  // The line history and position at the last placing.
+  const Hist *seen_ = nullptr;
+  int32 seen_line_ = 0, seen_offset_ = 0, seen_in_ = 0, seen_at_ = 0;
+};
+
+} // namespace zk::zkcpp
+
+#endif

@@ -1,0 +1,290 @@
+// zkcpp's scanner: see zkcpp-scanner.h.
+#include "zkcpp-scanner.h"
+
+#include "lex.h"
+#include "macro-form.h"
+
+#include <cstring>
+
+namespace zk::zkcpp {
+
+using zk::cc::continues_name;
+using zk::cc::copy_run;
+using zk::cc::is_digit;
+using zk::cc::kBytes;
+using zk::cc::kNameByte;
+using zk::cc::kNumberByte;
+using zk::cc::kPlainByte;
+using zk::cc::starts_name;
+using zk::cc::unread_in_buffer;
+
+namespace {
+
+bool from_file() {
+  return iostack != nullptr && iostack->file;
+}
+
+// Whether the current input is a text being read again that has no byte
+// left: a token ends there, as what follows comes from elsewhere.
+bool at_text_end() {
+  return peekc == kNoPeek && fi.c <= 0 && iostack != nullptr && !iostack->file;
+}
+
+// Puts back c, just read from the current buffer by nextc, where it was;
+// unlike unget, it stays in the input it came from.
+void unread(int c) {
+  if (c < 0) {
+    unget(c);
+    return;
+  }
+  fi.p--;
+  fi.c++;
+  if (c == '\n' && iostack->file) lineno--;
+}
+
+// Whether c, after prev, is the sign of a number's exponent.
+bool exponent_sign(int c, int prev) {
+  return (c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P');
+}
+
+// The length of the blanks that start t[0, n).
+int32 blanks_at(const char *t, int32 n) {
+  int32 i = 0;
+  while (i < n && (t[i] == ' ' || t[i] == '\t')) i++;
+  return i;
+}
+
+} // namespace
+
+// A string or character constant, copied as it is; a newline ends an
+// unclosed one. Any other byte, a NUL too, is part of it.
+template <typename Sink> void Scanner<Sink>::quoted(int q) {
+  out_.put(q);
+  for (;;) {
+    int c = nextc();
+    if (c < 0) return;
+    if (c == '\n') {
+      unget(c);
+      return;
+    }
+    out_.put(c);
+    if (c == '\\') {
+      c = nextc();
+      if (c < 0) return;
+      out_.put(c);
+    } else if (c == q) {
+      return;
+    }
+  }
+}
+
+// A block comment becomes a blank; its newlines stay, to keep the numbering.
+// One that the end of input leaves open is reported at the line it began on.
+template <typename Sink> void Scanner<Sink>::block_comment() {
+  int32 start = lineno;
+  out_.put(' ');
+  int c = zk::cc::skip_block_comment(nextc, [this] {
+    out_.newline();
+    return false;
+  });
+  if (c < 0) {
+    errline = start;
+    yyerror("unterminated comment");
+    errline = 0;
+  }
+}
+
+// A preprocessing number: digits, letters, '_', '.', and a sign after an exponent letter.
+template <typename Sink> void Scanner<Sink>::number(int c) {
+  for (;;) {
+    out_.put(c);
+    int prev = c;
+    if (out_.put_run(kNumberByte) > 0) prev = fi.p[-1] & 0xFF;
+    // The run may stop where the window is full, before more of the number.
+    if (unread_in_buffer() && !exponent_sign(*fi.p & 0xFF, prev) && !kBytes.has(*fi.p, kNumberByte)) return;
+    if (at_text_end()) return;
+    c = nextc();
+    if (continues_name(c) && c < 0x80) continue;
+    if (c == '.') continue;
+    if (exponent_sign(c, prev)) continue;
+    break;
+  }
+  unget(c);
+}
+
+// A name whose first character c has just been read from the buffer.
+template <typename Sink> void Scanner<Sink>::name(int c) {
+  Level *lv = Expander::level_of(iostack);
+  const char *at = fi.p - 1;
+  int32 k = 0;
+  auto keep = [&k](int b) {
+    // symb always holds kNsymb bytes: only longer names need to grow it.
+    if (k + 2 > kNsymb) ensuresymb(k + 2);
+    symb[k++] = static_cast<char>(b);
+  };
+  for (;;) {
+    keep(c);
+    // The rest in the buffer, while symb has room without growing.
+    k += copy_run(kNameByte, symb + k, kNsymb - 2 - k);
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
+    if (at_text_end()) break;
+    c = nextc();
+    if (!continues_name(c)) {
+      unread(c);
+      break;
+    }
+  }
+  symb[k] = 0;
+  // A name the symbol table does not hold is no macro, and is not entered:
+  // the table keeps only the names the directives have seen.
+  Sym *s = find_symb(k);
+  if (s == nullptr || s->macro == nullptr) {
+    out_.put_name(symb, k, false);
+    return;
+  }
+  if (lv != nullptr && (lv->painted_at(static_cast<int32>(at - lv->text)) || hidden(lv->off, s))) {
+    out_.put_name(symb, k, true);
+    return;
+  }
+  if (lv != nullptr && !zk::cc::form::object_like(s->macro)) {
+    // Read again, a function-like name not followed by '(' stays a name,
+    // as in C (in a file's text it is an error, reported by the expansion).
+    // At the end of an argument it takes no '(' from after the argument.
+    int blanks = 0;
+    int d;
+    while ((d = nextc()) == ' ' || d == '\t') blanks++;
+    if (d != '(') {
+      if (d >= 0) unread(d);
+      if constexpr (Sink::kTop) {
+        out_.put_name(symb, k, false);
+      } else {
+        if (d < 0) {
+          out_.put_tail(symb, k);
+        } else {
+          out_.put_name(symb, k, false);
+        }
+      }
+      while (blanks-- > 0) out_.put(' ');
+      return;
+    }
+    unread(d);
+  }
+  ex_.expand(s);
+  fresh_ = true;
+}
+
+// The directive whose '#' has just been read. A #pragma line goes to the
+// output as "#pragma" and the rest of the line as it stood, for the
+// compiler; every other directive leaves a blank line.
+template <typename Sink> void Scanner<Sink>::directive() {
+  out_.sync(lineno);
+  int32 n = 0;
+  if (peekc == kNoPeek) {
+    int32 i = blanks_at(fi.p, fi.c);
+    if (i == fi.c || fi.p[i] == 'p') {
+      n = ccpeekline();
+      i = blanks_at(fi.p, n);
+      if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 && (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
+        n -= i + (fi.p[n - 1] == '\n');
+        pragma_.assign(fi.p + i, fi.p + i + n);
+      } else {
+        n = 0;
+      }
+    }
+  }
+  domacro();
+  if (n > 0) {
+    out_.put('#');
+    for (int32 j = 0; j < n; j++) out_.put(pragma_[j]);
+  }
+  out_.put('\n');
+}
+
+// One token (or run of punctuation and blanks) whose first byte c has been read.
+template <typename Sink> void Scanner<Sink>::token(int c) {
+  if (c == '"' || c == '\'') {
+    quoted(c);
+  } else if (c == '/') {
+    int d = nextc();
+    if (d == '*') {
+      block_comment();
+    } else if (d == '/') {
+      unget(zk::cc::skip_line_comment(nextc));
+    } else {
+      unget(d);
+      out_.put('/');
+    }
+  } else if (is_digit(c)) {
+    number(c);
+  } else if (c == '.') {
+    int d = nextc();
+    unget(d);
+    if (is_digit(d)) {
+      number(c);
+    } else {
+      out_.put(c);
+    }
+  } else if (starts_name(c)) {
+    name(c);
+  } else {
+    out_.put(c);
+    out_.put_run(kPlainByte);
+  }
+}
+
+template <typename Sink> void Scanner<Sink>::run() {
+  bool bol = true;
+  char blanks[Sink::kTop ? 256 : 1];
+  int nblank = 0;
+  for (;;) {
+    int c = nextc();
+    if (c < 0) break;
+    if (c == '\n') {
+      nblank = 0;
+      out_.newline();
+      bol = true;
+      continue;
+    }
+    if constexpr (Sink::kTop) {
+      if (bol && (c == ' ' || c == '\t')) {
+        if (nblank == static_cast<int>(sizeof blanks)) {
+          out_.sync(lineno);
+          for (int i = 0; i < nblank; i++) out_.put(blanks[i]);
+          nblank = 0;
+        }
+        blanks[nblank++] = static_cast<char>(c);
+        continue;
+      }
+      if (bol && c == '#' && from_file()) {
+        directive();
+        nblank = 0;
+        continue;
+      }
+      out_.sync(lineno);
+      if (nblank > 0) {
+        for (int i = 0; i < nblank; i++) out_.put(blanks[i]);
+        nblank = 0;
+      }
+    }
+    bol = false;
+    // A token from another text than the last one (an expansion begun or
+    // left) may not join the last one written.
+    if (iostack != last_io_ || fresh_) {
+      last_io_ = iostack;
+      fresh_ = false;
+      if (zk::cc::would_join(out_.last(), c)) out_.put(' ');
+    }
+    token(c);
+  }
+}
+
+template class Scanner<Output>;
+template class Scanner<ArgText>;
+
+void preprocess(Output &out, Expander &ex) {
+  Scanner<Output> sc(out, ex);
+  sc.run();
+  if (!out.at_bol()) out.put('\n');
+}
+
+} // namespace zk::zkcpp

@@ -1,0 +1,47 @@
+// zkcpp's scanner: reads the input (files and the texts of expansions) as
+// C's tokens go, passes comments, strings, numbers and punctuation to its
+// sink, hands directives at the start of a file's line to the directive
+// module (a #pragma line is passed on for the compiler), and gives each
+// macro name that may expand to the Expander. Its sink is the output for
+// the whole input, or an argument's text while the Expander expands that
+// argument on its own. Where a token read from one text would join the last
+// one written from another, it writes a blank between them.
+#ifndef ZK_CMD_CC_ZKCPP_SCANNER_H
+#define ZK_CMD_CC_ZKCPP_SCANNER_H
+
+#include "cc.h"
+#include "zkcpp-expander.h"
+#include "zkcpp-output.h"
+
+#include <vector>
+
+namespace zk::zkcpp {
+
+template <typename Sink> class Scanner {
+public:
+  Scanner(Sink &out, Expander &ex) : out_(out), ex_(ex) {}
+
+  // Reads to the end of the input (for an argument, to the end of its text).
+  void run();
+
+private:
+  void token(int c);
+  void quoted(int q);
+  void block_comment();
+  void number(int c);
+  void name(int c);
+  void directive();
+
+  Sink &out_;
+  Expander &ex_;
+  const Io *last_io_ = nullptr; // the input the last token came from
+  bool fresh_ = false;          // an expansion was pushed since the last token
+  std::vector<char> pragma_;    // the #pragma line being passed on
+};
+
+// Preprocesses the whole input to out.
+void preprocess(Output &out, Expander &ex);
+
+} // namespace zk::zkcpp
+
+#endif

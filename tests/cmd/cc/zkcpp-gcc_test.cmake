@@ -1,0 +1,2 @@
+# The test runs the built program.
+add_dependencies(${ZK_TEST_TARGET} zkcpp)

@@ -1,0 +1,260 @@
+// zkcpp against gcc -E -P on generated macro-heavy files in zkcpp's dialect
+// (no #if, no # or ## in bodies, every function-like name called): macros
+// built from other function-like macros, macro names passed as arguments,
+// names bound late to a '(' after them, __VA_ARGS__ forwarded, macros that
+// name themselves, and calls spread over lines inside arguments. The token
+// streams must agree statement by statement.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::string text;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
+// C's tokens of text, without line markers; punctuators of two and three
+// characters are taken whole.
+std::vector<std::string> tokens(const std::string &text) {
+  static const char *const kLong[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
+                                      "&&",  "||",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "##"};
+  std::vector<std::string> out;
+  size_t i = 0;
+  bool bol = true;
+  while (i < text.size()) {
+    unsigned char c = text[i];
+    if (bol && c == '#') { // a line marker
+      while (i < text.size() && text[i] != '\n') i++;
+      continue;
+    }
+    if (c == '\n') {
+      bol = true;
+      i++;
+      continue;
+    }
+    if (isspace(c)) {
+      i++;
+      continue;
+    }
+    bol = false;
+    size_t j = i + 1;
+    if (isalpha(c) || c == '_') {
+      while (j < text.size() && (isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) j++;
+    } else if (isdigit(c) || (c == '.' && j < text.size() && isdigit(static_cast<unsigned char>(text[j])))) {
+      while (j < text.size()) {
+        unsigned char d = text[j];
+        if (isalnum(d) || d == '_' || d == '.') {
+          j++;
+        } else if ((d == '+' || d == '-') && strchr("eEpP", text[j - 1]) != nullptr) {
+          j++;
+        } else {
+          break;
+        }
+      }
+    } else {
+      for (const char *p : kLong) {
+        size_t n = strlen(p);
+        if (text.compare(i, n, p) == 0) {
+          j = i + n;
+          break;
+        }
+      }
+    }
+    out.push_back(text.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+// The statements "int vN = ... ;" of a token stream, by N.
+std::vector<std::string> statements(const std::vector<std::string> &t, size_t count) {
+  std::vector<std::string> st(count);
+  for (size_t i = 0; i + 1 < t.size(); i++) {
+    if (t[i] != "int" || t[i + 1].size() < 2 || t[i + 1][0] != 'v') continue;
+    size_t n = strtoul(t[i + 1].c_str() + 1, nullptr, 10);
+    if (n >= count) continue;
+    std::string s;
+    for (size_t j = i + 2; j < t.size() && t[j] != ";" && t[j] != "int"; j++) s += t[j] + " ";
+    st[n] = s;
+  }
+  return st;
+}
+
+// A random file of macros and statements that use them.
+class Generator {
+public:
+  explicit Generator(unsigned seed) : rnd_(seed) {}
+
+  std::string file(int statements) {
+    std::string text =
+        "#define ADD(a, b) ((a) + (b))\n"
+        "#define MUL(a, b) ((a) * (b))\n"
+        "#define NEG(x) (-(x))\n"
+        "#define ID(x) x\n"
+        "#define SQ(x) ((x)*(x))\n"
+        "#define APPLY(f, x) f(x)\n"
+        "#define APPLY2(f, x, y) f(x, y)\n"
+        "#define TWICE(f, x) f(f(x))\n"
+        "#define COMPOSE(f, g, x) f(g(x))\n"
+        "#define VA(...) ADD(__VA_ARGS__)\n"
+        "#define VF(f, ...) f(__VA_ARGS__)\n"
+        "#define FIRST(a, ...) a\n"
+        "#define SELF(x) SELF(x) + x\n"
+        "#define REC REC + 1\n"
+        "#define LATE1 ADD\n"
+        "#define LATE2 MUL\n"
+        "#define LATE3 NEG\n"
+        "#define PICK(f) f\n"
+        "#define O1 7\n"
+        "#define O2 (O1 + y)\n"
+        "#define O3 SQ(O1)\n";
+    unary_ = {"NEG", "ID", "SQ"};
+    binary_ = {"ADD", "MUL"};
+    // Macros built from the ones before them.
+    for (int k = 0; k < 12; k++) {
+      int n = 1 + static_cast<int>(rnd_() % 3);
+      std::string name = "F" + std::to_string(k);
+      std::vector<std::string> params;
+      for (int i = 0; i < n; i++) params.push_back(std::string(1, static_cast<char>('p' + i)));
+      params_ = params;
+      std::string def = "#define " + name + "(";
+      for (int i = 0; i < n; i++) def += (i ? ", " : "") + params[i];
+      def += ") " + expr(2, true) + "\n";
+      text += def;
+      if (n == 1) unary_.push_back(name);
+      if (n == 2) binary_.push_back(name);
+      if (n == 3) ternary_.push_back(name);
+    }
+    params_.clear();
+    for (int s = 0; s < statements; s++) text += "int v" + std::to_string(s) + " = " + expr(3, false) + ";\n";
+    return text;
+  }
+
+private:
+  std::string pick(const std::vector<std::string> &v) { return v[rnd_() % v.size()]; }
+
+  // An argument list of k expressions; outside a body a line may break
+  // after a comma.
+  std::string args(int k, int depth, bool body) {
+    std::string s = "(";
+    for (int i = 0; i < k; i++) {
+      if (i > 0) s += !body && rnd_() % 4 == 0 ? ",\n  " : ", ";
+      s += expr(depth - 1, body);
+    }
+    return s + ")";
+  }
+
+  std::string expr(int depth, bool body) {
+    unsigned r = depth <= 0 ? rnd_() % 3 : rnd_() % 23;
+    switch (r) {
+    case 0:
+      return std::to_string(rnd_() % 10);
+    case 1:
+      return body && !params_.empty() ? pick(params_) : "y";
+    case 2:
+      return pick({"O1", "O2", "O3", "REC", "z"});
+    case 3:
+    case 4:
+      return pick(unary_) + args(1, depth, body);
+    case 5:
+    case 6:
+      return pick(binary_) + args(2, depth, body);
+    case 7:
+      return ternary_.empty() ? "w" : pick(ternary_) + args(3, depth, body);
+    case 8:
+      return "APPLY(" + pick(unary_) + ", " + expr(depth - 1, body) + ")";
+    case 9:
+      return "APPLY2(" + pick(binary_) + ", " + expr(depth - 1, body) + ", " + expr(depth - 1, body) + ")";
+    case 10:
+      return "TWICE(" + pick(unary_) + ", " + expr(depth - 1, body) + ")";
+    case 11:
+      return "COMPOSE(" + pick(unary_) + ", " + pick(unary_) + ", " + expr(depth - 1, body) + ")";
+    case 12:
+      return "VA" + args(2, depth, body);
+    case 13:
+      return "VF(" + pick(binary_) + ", " + expr(depth - 1, body) + ", " + expr(depth - 1, body) + ")";
+    case 14:
+      return pick({"LATE1", "LATE2"}) + args(2, depth, body);
+    case 15:
+      return "LATE3" + args(1, depth, body);
+    case 16:
+      return "PICK(" + pick(unary_) + ")" + args(1, depth, body);
+    case 17:
+      return "SELF" + args(1, depth, body);
+    case 18:
+      return "FIRST(" + expr(depth - 1, body) + ", " + expr(depth - 1, body) + ", 0)";
+    case 19: // a macro's name given to itself, or to another, then called: ID(ID)(7)
+      return pick(unary_) + "(" + pick(unary_) + ")" + args(1, depth, body);
+    case 20:
+      return "APPLY(APPLY, " + pick(unary_) + ")" + args(1, depth, body);
+    case 21: // a name right after a call: the two must stay two
+      return "(" + pick({"ID(y)", "ID(O1)", "FIRST(y, 1)", "ID(1)"}) + pick({"y", "1", "x2", ".5"}) + ")";
+    default:
+      return "(" + expr(depth - 1, body) + " - " + expr(depth - 1, body) + ")";
+    }
+  }
+
+  std::mt19937 rnd_;
+  std::vector<std::string> unary_, binary_, ternary_, params_;
+};
+
+struct Ran {
+  int status;
+  std::string out;
+};
+
+Ran run(const std::string &cmd, const std::string &out) {
+  int st = system((cmd + " >'" + out + "' 2>/dev/null").c_str());
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(out)};
+}
+
+TEST(ZkcppAgainstGcc, GeneratedMacroHeavyFilesGiveGccsTokens) {
+  if (!std::string(ZK_EMULATOR).empty() || system("command -v gcc >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs a native gcc";
+  char tmpl[] = "/tmp/zkcpp-gcc-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  constexpr int kFiles = 8, kStatements = 400;
+  int differ = 0, shown = 0;
+  for (int f = 0; f < kFiles; f++) {
+    std::string text = Generator(1000 + f).file(kStatements);
+    std::string path = dir + "/g" + std::to_string(f) + ".c";
+    FILE *out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(text.data(), 1, text.size(), out);
+    fclose(out);
+    Ran mine = run(ZK_BINARY_DIR "/cmd/cc/zkcpp '" + path + "'", dir + "/mine");
+    Ran gcc = run("gcc -E -P -x c '" + path + "'", dir + "/gcc");
+    ASSERT_EQ(gcc.status, 0) << path;
+    EXPECT_EQ(mine.status, 0) << path;
+    std::vector<std::string> a = statements(tokens(mine.out), kStatements);
+    std::vector<std::string> b = statements(tokens(gcc.out), kStatements);
+    for (int s = 0; s < kStatements; s++) {
+      if (a[s] == b[s]) continue;
+      differ++;
+      if (shown++ < 5) ADD_FAILURE() << path << ": v" << s << "\n zkcpp: " << a[s] << "\n gcc:   " << b[s];
+    }
+  }
+  EXPECT_EQ(differ, 0) << "of " << kFiles * kStatements << " statements";
+  if (differ == 0) {
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  }
+}
+
+} // namespace

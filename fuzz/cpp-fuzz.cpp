@@ -12,16 +12,11 @@
 #include <unistd.h>
 #include <vector>
 
-// zkcpp's own loop, with its entry point renamed: the fuzzer has the main.
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"
-#define zkmain zkcpp_main
-#include "../cmd/cc/zkcpp.cpp"
-#undef zkmain
-#pragma clang diagnostic pop
+#include "cc.h"
+#include "zkcpp-expander.h"
+#include "zkcpp-output.h"
+#include "zkcpp-scanner.h"
 
-extern "C" void __real_macexpand(Sym *s, char *b);
-extern "C" void __real_macexpandn(Sym *s, char *b, int32 nb);
 extern "C" void __real_newfile(char *s, int f);
 extern "C" ssize_t __real_write(int fd, const void *buf, size_t n);
 
@@ -38,7 +33,6 @@ namespace {
 // one line may expand to, 100 includes the 64 files open at once.
 constexpr long kMaxExpansions = 5000;
 constexpr long kMaxIncludes = 100;
-long expansions;
 long includes;
 jmp_buf give_up;
 
@@ -57,22 +51,14 @@ bool put_file(const std::string &text) {
          ftruncate(included, static_cast<off_t>(text.size())) == 0;
 }
 
+zk::zkcpp::Output out;
+zk::zkcpp::Expander expander;
+
 // Gives back what one run took: the arena and the symbol table (so that a
 // run's mallocs are freed within it and the leak check has nothing to
-// chase) and zkcpp's sets of arena pointers.
-template <typename Set> void empty(Set &set) {
-  if (set.size <= 4096) {
-    if (set.size > 0) memset(set.slot, 0, set.size * sizeof *set.slot);
-    set.used = 0;
-    return;
-  }
-  free(set.slot);
-  set = {};
-}
-
+// chase) and the expander's sets of arena pointers.
 void release() {
-  empty(hides);
-  empty(marks);
+  expander.reset();
   zk::cc::detail::release_arena();
 }
 
@@ -82,11 +68,12 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
   memset(debug, 0, sizeof debug);
   debug[int{'m'}] = debug[int{'f'}] = traces;
   addinclude(const_cast<char *>(dir.c_str()));
-  out = Out();
+  out = zk::zkcpp::Output();
   out.fd = devnull;
-  budget_line = -1;
-  outermost = nullptr;
-  expansions = 0;
+  expander.reset();
+  expander.on_expand = [](long count) {
+    if (count > kMaxExpansions) longjmp(give_up, 1);
+  };
   includes = 0;
   for (const std::string &one : defs) {
     auto *copy = static_cast<char *>(alloc(static_cast<int32>(one.size() + 1)));
@@ -99,7 +86,7 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
     newio();
     pushio();
     newtext(const_cast<char *>("main.c"), buf, static_cast<int32>(text.size()));
-    scan();
+    zk::zkcpp::preprocess(out, expander);
   }
   out.flush();
   ccinit(); // closes the files still open
@@ -107,16 +94,6 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
 }
 
 } // namespace
-
-extern "C" void __wrap_macexpand(Sym *s, char *b) {
-  if (++expansions > kMaxExpansions) longjmp(give_up, 1);
-  __real_macexpand(s, b);
-}
-
-extern "C" void __wrap_macexpandn(Sym *s, char *b, int32 nb) {
-  if (++expansions > kMaxExpansions) longjmp(give_up, 1);
-  __real_macexpandn(s, b, nb);
-}
 
 extern "C" void __wrap_newfile(char *s, int f) {
   if (++includes > kMaxIncludes) {

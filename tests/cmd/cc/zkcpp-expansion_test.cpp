@@ -1,9 +1,10 @@
-// zkcpp against gcc -E -P on generated macro-heavy files in zkcpp's dialect
-// (no #if, no # or ## in bodies, every function-like name called): macros
-// built from other function-like macros, macro names passed as arguments,
-// names bound late to a '(' after them, __VA_ARGS__ forwarded, macros that
-// name themselves, and calls spread over lines inside arguments. The token
-// streams must agree statement by statement.
+// zkcpp's macro expansion against C's rules: a table of the rules case by
+// case, and gcc -E -P on generated macro-heavy files in zkcpp's dialect (no
+// #if, no # or ## in bodies, every function-like name called or passed to a
+// macro that calls it): macros built from other function-like macros, macro
+// names passed as arguments, names bound late to a '(' after them,
+// __VA_ARGS__ forwarded, macros that name themselves, and calls spread over
+// lines inside arguments. Token streams are compared, statement by statement.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -94,6 +95,16 @@ std::vector<std::string> statements(const std::vector<std::string> &t, size_t co
     st[n] = s;
   }
   return st;
+}
+
+struct Ran {
+  int status;
+  std::string out;
+};
+
+Ran run(const std::string &cmd, const std::string &out) {
+  int st = system((cmd + " >'" + out + "' 2>/dev/null").c_str());
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(out)};
 }
 
 // A random file of macros and statements that use them.
@@ -214,17 +225,72 @@ private:
   std::vector<std::string> unary_, binary_, ternary_, params_;
 };
 
-struct Ran {
-  int status;
-  std::string out;
-};
-
-Ran run(const std::string &cmd, const std::string &out) {
-  int st = system((cmd + " >'" + out + "' 2>/dev/null").c_str());
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st), slurp(out)};
+std::string joined(const std::vector<std::string> &t) {
+  std::string s;
+  for (const std::string &one : t) s += (s.empty() ? "" : " ") + one;
+  return s;
 }
 
-TEST(ZkcppAgainstGcc, GeneratedMacroHeavyFilesGiveGccsTokens) {
+// Each row: a file, and the tokens of its output as a conforming C
+// preprocessor gives them.
+TEST(ZkcppExpansion, TheRulesCaseByCase) {
+  const char *const kBase = "#define MUL(a, b) ((a) * (b))\n"
+                            "#define ADD(a, b) ((a) + (b))\n"
+                            "#define SQ2(x) MUL(x, x)\n"
+                            "#define G(a) ADD(a, 1)\n"
+                            "#define CALL(f, x) f(x)\n"
+                            "#define SQ(x) ((x)*(x))\n"
+                            "#define ID(x) x\n"
+                            "#define f(x) x\n";
+  const struct {
+    const char *text;
+    const char *want;
+  } cases[] = {
+      // Arguments are expanded before they replace the parameters, also
+      // when they reach a macro through another macro's body.
+      {"SQ2(SQ2(y))", "( ( ( ( y ) * ( y ) ) ) * ( ( ( y ) * ( y ) ) ) )"},
+      {"G(G(5))", "( ( ( ( 5 ) + ( 1 ) ) ) + ( 1 ) )"},
+      {"#define COMMA ,\n#define H(a) TWO(a)\n#define TWO(a, b) [a|b]\nH(COMMA)", "[ | ]"},
+      // A function-like name at an argument's end takes no '(' from after it.
+      {"#define Q(x) x ok\nQ(f)(1)", "f ok ( 1 )"},
+      // Painting: a name met in its own macro's expansion never expands again.
+      {"CALL(CALL, SQ)(4)", "CALL ( SQ ) ( 4 )"},
+      {"ID(ID)(7)", "ID ( 7 )"},
+      {"#define foo(x) bar x\nfoo(foo) (2)", "bar foo ( 2 )"},
+      {"#define P(x) Z(P)\n#define Z(x) x(1)\nP(0)", "P ( 1 )"},
+      {"#define foo foo + 1\nfoo", "foo + 1"},
+      {"#define SELF(x) SELF(x) + x\nSELF(SELF(1))", "SELF ( SELF ( 1 ) + 1 ) + SELF ( 1 ) + 1"},
+      // Late binding: a name at an expansion's end takes its '(' from the text after it.
+      {"#define LATE MUL\nLATE(2, 3)", "( ( 2 ) * ( 3 ) )"},
+      {"#define FA(a) a*GA\n#define GA(a) FA(a)\nFA(2)(9)", "2 * 9 * GA"},
+      {"#define PICK(g) g\nPICK(SQ)(3) PICK(ID)(ID)(8)", "( ( 3 ) * ( 3 ) ) ID ( 8 )"},
+      // __VA_ARGS__ forwarded to another macro.
+      {"#define VF(g, ...) g(__VA_ARGS__)\n#define V(...) VF(ADD, __VA_ARGS__)\nV(1, SQ(2))",
+       "( ( 1 ) + ( ( ( 2 ) * ( 2 ) ) ) )"},
+      // Calls spread over lines inside arguments.
+      {"ADD(MUL(1,\n 2),\n SQ(\n3))", "( ( ( ( 1 ) * ( 2 ) ) ) + ( ( ( 3 ) * ( 3 ) ) ) )"},
+      // Tokens from different places that would join are kept apart.
+      {"f(a)b f(1)2 f(+)+ f(x).5", "a b 1 2 + + x .5"},
+      {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
+      {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
+  };
+  char tmpl[] = "/tmp/zkcpp-rules-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, path = dir + "/t.c";
+  for (const auto &c : cases) {
+    std::string text = std::string(kBase) + c.text + "\n";
+    FILE *out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(text.data(), 1, text.size(), out);
+    fclose(out);
+    Ran mine = run(ZK_EMULATOR " " ZK_BINARY_DIR "/cmd/cc/zkcpp '" + path + "'", dir + "/out");
+    EXPECT_EQ(mine.status, 0) << c.text;
+    EXPECT_EQ(joined(tokens(mine.out)), c.want) << c.text;
+  }
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+TEST(ZkcppExpansion, GeneratedMacroHeavyFilesGiveGccsTokens) {
   if (!std::string(ZK_EMULATOR).empty() || system("command -v gcc >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs a native gcc";
   char tmpl[] = "/tmp/zkcpp-gcc-XXXXXX";

@@ -73,7 +73,6 @@ void Expander::reset() {
 
 // The set h plus s, one node for each distinct set.
 const Hide *Expander::hide_add(const Hide *h, Sym *s) {
-  if (hidden(h, s)) return h;
   if (2 * (usedhides_ + 1) > nhides_) {
     uint32_t n = nhides_ ? 2 * nhides_ : 256;
     auto **t = static_cast<Hide **>(calloc(n, sizeof(Hide *)));
@@ -115,11 +114,13 @@ static int depth_above() {
 
 int32 ArgText::put_run(uint8_t k) {
   if (peekc != kNoPeek || fi.c <= 0) return 0;
-  size_t n = ex_.text_.size();
-  ex_.text_.resize(n + static_cast<size_t>(fi.c));
-  int32 got = zk::cc::copy_run(k, ex_.text_.data() + n, fi.c);
-  ex_.text_.resize(n + static_cast<size_t>(got));
-  return got;
+  const char *p = fi.p;
+  int32 n = 0;
+  while (n < fi.c && zk::cc::kBytes.has(p[n], k)) n++;
+  ex_.text_.insert(ex_.text_.end(), p, p + n);
+  fi.p += n;
+  fi.c -= n;
+  return n;
 }
 
 // Maps the arguments just gathered back to the texts they were read from
@@ -135,6 +136,13 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
   const char *buf = a.text();
   for (int i = 0; i < a.n; i++) raw[i] = {a.arg[i], 0, static_cast<int32>(strlen(a.arg[i])), 0, 0};
   if (nseg == 0 || a.n == 0) return;
+  // Read from one text, which has no painted name there: as gathered.
+  if (seg[0].io == iostack && seg[0].lv == level_of(iostack)) {
+    const std::vector<int32> &pt = seg[0].lv->paint;
+    auto from = static_cast<int32>(seg[0].from - seg[0].lv->text), to = static_cast<int32>(fi.p - seg[0].lv->text);
+    auto it = std::lower_bound(pt.begin(), pt.end(), from);
+    if (it == pt.end() || *it >= to) return;
+  }
   // The texts left during the gathering were read to their end; the one
   // the gathering ended in, up to where it stands.
   size_t left = nseg;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace zk::zkcpp {
 
@@ -20,7 +21,8 @@ public:
   static constexpr bool kTop = true;
 
   int fd = 1;
-  bool failed = false; // a write failed; the rest is dropped
+  bool failed = false;       // a write failed; the rest is dropped
+  std::vector<char> pragma; // a #pragma line being passed on, kept while the directive reads it
 
   void flush();
 
@@ -72,8 +74,8 @@ public:
   }
 
 private:
-  void put_slow(int c);
-  void place(int32 l);
+  [[gnu::noinline]] void put_slow(int c);
+  [[gnu::noinline]] void place(int32 l);
 
   char buf_[8192];
   int n_ = 0;

@@ -186,7 +186,7 @@ template <typename Sink> void Scanner<Sink>::directive() {
       i = blanks_at(fi.p, n);
       if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 && (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
         n -= i + (fi.p[n - 1] == '\n');
-        pragma_.assign(fi.p + i, fi.p + i + n);
+        out_.pragma.assign(fi.p + i, fi.p + i + n);
       } else {
         n = 0;
       }
@@ -195,7 +195,7 @@ template <typename Sink> void Scanner<Sink>::directive() {
   domacro();
   if (n > 0) {
     out_.put('#');
-    for (int32 j = 0; j < n; j++) out_.put(pragma_[j]);
+    for (int32 j = 0; j < n; j++) out_.put(out_.pragma[j]);
   }
   out_.put('\n');
 }

@@ -13,7 +13,6 @@
 #include "zkcpp-expander.h"
 #include "zkcpp-output.h"
 
-#include <vector>
 
 namespace zk::zkcpp {
 
@@ -36,7 +35,6 @@ private:
   Expander &ex_;
   const Io *last_io_ = nullptr; // the input the last token came from
   bool fresh_ = false;          // an expansion was pushed since the last token
-  std::vector<char> pragma_;    // the #pragma line being passed on
 };
 
 // Preprocesses the whole input to out.

@@ -271,9 +271,7 @@ struct Result {
     p += n;
     return true;
   }
-  bool put(const char *s) {
-    return put(s, strlen(s));
-  }
+  bool put(const char *s) { return put(s, strlen(s)); }
 };
 
 // Writes a function-like macro's body with its parameter references

@@ -94,13 +94,13 @@ inline constexpr struct ByteClasses {
     for (int c = 0; c < 256; c++) {
       if (continues_name(c)) of[c] |= kNameByte;
       if ((continues_name(c) && c < 0x80) || c == '.') of[c] |= kNumberByte;
-      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.') of[c] |= kPlainByte;
-      if (c != '\n' && c != '"' && c != '\'' && c != '/' && c != ',' && c != '(' && c != ')') of[c] |= kArgByte;
+      if (!continues_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/' && c != '.')
+        of[c] |= kPlainByte;
+      if (c != '\n' && c != '"' && c != '\'' && c != '/' && c != ',' && c != '(' && c != ')')
+        of[c] |= kArgByte;
     }
   }
-  bool has(char c, uint8_t k) const {
-    return of[static_cast<unsigned char>(c)] & k;
-  }
+  bool has(char c, uint8_t k) const { return of[static_cast<unsigned char>(c)] & k; }
 } kBytes;
 
 // Copies to `to`, from the current buffer with nothing pushed back, at most

@@ -139,7 +139,8 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
   // Read from one text, which has no painted name there: as gathered.
   if (seg[0].io == iostack && seg[0].lv == level_of(iostack)) {
     const std::vector<int32> &pt = seg[0].lv->paint;
-    auto from = static_cast<int32>(seg[0].from - seg[0].lv->text), to = static_cast<int32>(fi.p - seg[0].lv->text);
+    auto from = static_cast<int32>(seg[0].from - seg[0].lv->text),
+         to = static_cast<int32>(fi.p - seg[0].lv->text);
     auto it = std::lower_bound(pt.begin(), pt.end(), from);
     if (it == pt.end() || *it >= to) return;
   }
@@ -194,7 +195,8 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
       raw[i].len = static_cast<int32>(text_.size()) - raw[i].at;
       raw[i].np = static_cast<int32>(paints_.size()) - raw[i].pat;
       text_.push_back(0);
-      if (++i < a.n) raw[i] = {nullptr, static_cast<int32>(text_.size()), 0, static_cast<int32>(paints_.size()), 0};
+      if (++i < a.n)
+        raw[i] = {nullptr, static_cast<int32>(text_.size()), 0, static_cast<int32>(paints_.size()), 0};
       prev = -1;
       quote = 0;
       escaped = false;
@@ -414,7 +416,8 @@ void Expander::expand(Sym *s) {
          p = pieces.next()) {
       if (p.kind != form::Piece::kParam || p.param < 0 || p.param >= a->n || done[p.param]) continue;
       done[p.param] = true;
-      expand_arg(raw[p.param], base, &args[p.param][0], &args[p.param][1], &args[p.param][2], &args[p.param][3]);
+      expand_arg(raw[p.param], base, &args[p.param][0], &args[p.param][1], &args[p.param][2],
+                 &args[p.param][3]);
       if (abandon_) break;
     }
     if (!abandon_) {

@@ -79,7 +79,9 @@ public:
   void reset();
 
   // The level an input level is, or null for a file.
-  static Level *level_of(const Io *io) { return io != nullptr && !io->file ? static_cast<Level *>(io->tag) : nullptr; }
+  static Level *level_of(const Io *io) {
+    return io != nullptr && !io->file ? static_cast<Level *>(io->tag) : nullptr;
+  }
 
   // Expands s, whose name has just been read from the current input, and
   // pushes the result to be read next. Errors are reported and give no text.
@@ -114,8 +116,8 @@ private:
   int nesting_ = 0;
 
   // Scratch stacks of the calls under way, used in nesting order.
-  std::vector<char> text_;     // expanded and mapped arguments
-  std::vector<int32> paints_;  // their painted names
+  std::vector<char> text_;    // expanded and mapped arguments
+  std::vector<int32> paints_; // their painted names
   struct Seg {
     Level *lv;
     const Io *io;
@@ -139,8 +141,9 @@ class ArgText {
 public:
   static constexpr bool kTop = false;
 
-  explicit ArgText(Expander &ex) : ex_(ex), start_(static_cast<int32>(ex.text_.size())),
-                                   paint_start_(static_cast<int32>(ex.paints_.size())) {}
+  explicit ArgText(Expander &ex)
+      : ex_(ex), start_(static_cast<int32>(ex.text_.size())),
+        paint_start_(static_cast<int32>(ex.paints_.size())) {}
 
   void put(int c) { ex_.text_.push_back(static_cast<char>(c)); }
   int32 put_run(uint8_t k);

@@ -21,7 +21,8 @@ public:
   static constexpr bool kTop = true;
 
   int fd = 1;
-  bool failed = false;       // a write failed; the rest is dropped
+  bool failed = false;      // a write failed; the rest is dropped
+  int error = 0;            // errno of the write that failed
   std::vector<char> pragma; // a #pragma line being passed on, kept while the directive reads it
 
   void flush();

@@ -177,27 +177,30 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
 // output as "#pragma" and the rest of the line as it stood, for the
 // compiler; every other directive leaves a blank line.
 template <typename Sink> void Scanner<Sink>::directive() {
-  out_.sync(lineno);
-  int32 n = 0;
-  if (peekc == kNoPeek) {
-    int32 i = blanks_at(fi.p, fi.c);
-    if (i == fi.c || fi.p[i] == 'p') {
-      n = ccpeekline();
-      i = blanks_at(fi.p, n);
-      if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 && (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
-        n -= i + (fi.p[n - 1] == '\n');
-        out_.pragma.assign(fi.p + i, fi.p + i + n);
-      } else {
-        n = 0;
+  if constexpr (Sink::kTop) {
+    out_.sync(lineno);
+    int32 n = 0;
+    if (peekc == kNoPeek) {
+      int32 i = blanks_at(fi.p, fi.c);
+      if (i == fi.c || fi.p[i] == 'p') {
+        n = ccpeekline();
+        i = blanks_at(fi.p, n);
+        if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 &&
+            (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
+          n -= i + (fi.p[n - 1] == '\n');
+          out_.pragma.assign(fi.p + i, fi.p + i + n);
+        } else {
+          n = 0;
+        }
       }
     }
+    domacro();
+    if (n > 0) {
+      out_.put('#');
+      for (int32 j = 0; j < n; j++) out_.put(out_.pragma[j]);
+    }
+    out_.put('\n');
   }
-  domacro();
-  if (n > 0) {
-    out_.put('#');
-    for (int32 j = 0; j < n; j++) out_.put(out_.pragma[j]);
-  }
-  out_.put('\n');
 }
 
 // One token (or run of punctuation and blanks) whose first byte c has been read.

@@ -13,7 +13,6 @@
 #include "zkcpp-expander.h"
 #include "zkcpp-output.h"
 
-
 namespace zk::zkcpp {
 
 template <typename Sink> class Scanner {

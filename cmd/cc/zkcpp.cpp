@@ -23,20 +23,19 @@ namespace {
 using zk::cc::continues_name;
 using zk::cc::starts_name;
 
-const char kUsage[] =
-    "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d f] [-o out] file.c\n"
-    "Preprocesses file.c (- for standard input) for the toolchain's C compiler.\n"
-    "  -I dir           search dir for included files: \"name\" is looked for in the\n"
-    "                   directory of file.c (also when a header includes it), then\n"
-    "                   in each -I dir in the order given; <name> only in the -I dirs\n"
-    "  -D name[=value]  define name as value, or as 1 without a value\n"
-    "  -o out           write the output to out (- for standard output, the default)\n"
-    "  -d m             trace macro definitions and expansions on standard error\n"
-    "  -d f             trace files entered and left (line history) on standard error\n"
-    "  -h, --help       print this help and exit\n"
-    "  --version        print the version and exit\n"
-    "Exit status: 0 no error, 1 errors in the input, 2 bad usage.\n"
-    "The dialect and its limits: docs/zkcpp.md in the zk sources.\n";
+const char kUsage[] = "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d f] [-o out] file.c\n"
+                      "Preprocesses file.c (- for standard input) for the toolchain's C compiler.\n"
+                      "  -I dir           search dir for included files: \"name\" is looked for in the\n"
+                      "                   directory of file.c (also when a header includes it), then\n"
+                      "                   in each -I dir in the order given; <name> only in the -I dirs\n"
+                      "  -D name[=value]  define name as value, or as 1 without a value\n"
+                      "  -o out           write the output to out (- for standard output, the default)\n"
+                      "  -d m             trace macro definitions and expansions on standard error\n"
+                      "  -d f             trace files entered and left (line history) on standard error\n"
+                      "  -h, --help       print this help and exit\n"
+                      "  --version        print the version and exit\n"
+                      "Exit status: 0 no error, 1 errors in the input, 2 bad usage.\n"
+                      "The dialect and its limits: docs/zkcpp.md in the zk sources.\n";
 
 // A mistake on the command line: says what in one line, and where to read
 // more, and ends with status 2.

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -33,8 +33,9 @@ std::string slurp(const std::string &path) {
 // C's tokens of text, without line markers; punctuators of two and three
 // characters are taken whole.
 std::vector<std::string> tokens(const std::string &text) {
-  static const char *const kLong[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
-                                      "&&",  "||",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "##"};
+  static const char *const kLong[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>",
+                                      "<=",  ">=",  "==",  "!=", "&&", "||", "+=", "-=",
+                                      "*=",  "/=",  "%=",  "&=", "|=", "^=", "##"};
   std::vector<std::string> out;
   size_t i = 0;
   bool bol = true;
@@ -113,28 +114,27 @@ public:
   explicit Generator(unsigned seed) : rnd_(seed) {}
 
   std::string file(int statements) {
-    std::string text =
-        "#define ADD(a, b) ((a) + (b))\n"
-        "#define MUL(a, b) ((a) * (b))\n"
-        "#define NEG(x) (-(x))\n"
-        "#define ID(x) x\n"
-        "#define SQ(x) ((x)*(x))\n"
-        "#define APPLY(f, x) f(x)\n"
-        "#define APPLY2(f, x, y) f(x, y)\n"
-        "#define TWICE(f, x) f(f(x))\n"
-        "#define COMPOSE(f, g, x) f(g(x))\n"
-        "#define VA(...) ADD(__VA_ARGS__)\n"
-        "#define VF(f, ...) f(__VA_ARGS__)\n"
-        "#define FIRST(a, ...) a\n"
-        "#define SELF(x) SELF(x) + x\n"
-        "#define REC REC + 1\n"
-        "#define LATE1 ADD\n"
-        "#define LATE2 MUL\n"
-        "#define LATE3 NEG\n"
-        "#define PICK(f) f\n"
-        "#define O1 7\n"
-        "#define O2 (O1 + y)\n"
-        "#define O3 SQ(O1)\n";
+    std::string text = "#define ADD(a, b) ((a) + (b))\n"
+                       "#define MUL(a, b) ((a) * (b))\n"
+                       "#define NEG(x) (-(x))\n"
+                       "#define ID(x) x\n"
+                       "#define SQ(x) ((x)*(x))\n"
+                       "#define APPLY(f, x) f(x)\n"
+                       "#define APPLY2(f, x, y) f(x, y)\n"
+                       "#define TWICE(f, x) f(f(x))\n"
+                       "#define COMPOSE(f, g, x) f(g(x))\n"
+                       "#define VA(...) ADD(__VA_ARGS__)\n"
+                       "#define VF(f, ...) f(__VA_ARGS__)\n"
+                       "#define FIRST(a, ...) a\n"
+                       "#define SELF(x) SELF(x) + x\n"
+                       "#define REC REC + 1\n"
+                       "#define LATE1 ADD\n"
+                       "#define LATE2 MUL\n"
+                       "#define LATE3 NEG\n"
+                       "#define PICK(f) f\n"
+                       "#define O1 7\n"
+                       "#define O2 (O1 + y)\n"
+                       "#define O3 SQ(O1)\n";
     unary_ = {"NEG", "ID", "SQ"};
     binary_ = {"ADD", "MUL"};
     // Macros built from the ones before them.

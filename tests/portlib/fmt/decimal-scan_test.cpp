@@ -1,10 +1,16 @@
-// fmtcharstod: the scanning rules, the character it stops on, and exponents
-// too large for any integer.
+// fmtcharstod: the scanning rules, the character it stops on, exponents too
+// large for any integer, and values exact as strtod gives them.
 #include <portlib/fmt.h>
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -79,6 +85,133 @@ TEST(DecimalScan, HugeExponentsSaturate) {
   // Many digits after the point with a large positive exponent.
   Source mixed{"0." + std::string(400, '0') + "1e401"};
   EXPECT_EQ(scan(mixed), 1);
+}
+
+uint64_t bits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof u);
+  return u;
+}
+
+// The double strtod gives for text, the same bits expected of the scan.
+void expect_as_strtod(const std::string &text) {
+  Source s{text};
+  double got = scan(s);
+  double want = std::strtod(text.c_str(), nullptr);
+  EXPECT_EQ(bits(got), bits(want)) << text << ": " << got << " vs " << want;
+}
+
+TEST(DecimalScan, GivesTheNearestDouble) {
+  const char *cases[] = {
+      "2500e-311",               // the one power of ten, 1e311, is past the range
+      "2.2250738585072014e-308", // DBL_MIN
+      "2.2250738585072011e-308", // just below it: subnormal
+      "123456e-312",
+      "1e-320",
+      "4.9406564584124654e-324", // the least subnormal
+      "2.4703282292062327e-324", // below half of it: zero
+      "2.4703282292062328e-324", // above half of it: the least subnormal
+      "1.7976931348623157e308",  // DBL_MAX
+      "1.7976931348623158e308",  // rounds down to it
+      "1.7976931348623159e308",  // rounds up past it: infinity
+      "9007199254740993",        // 2^53 + 1: halfway, to even
+      "9007199254740995",        // halfway, to even (up)
+      "0.1",
+      "0.3",
+      "123456789012345678901234567890",
+      "3.141592653589793238462643383279",
+      "8.98846567431158e307",
+      "5e-324",
+      "7e-324",
+      "1.5e-323",
+  };
+  for (const char *c : cases) expect_as_strtod(c);
+}
+
+TEST(DecimalScan, DigitsPastWhatDecidesTheRoundingStillCount) {
+  // The exact halfway point between 1 and the next double, followed by many
+  // zeros (still halfway: to even, 1) or by a 1 far out (above: up).
+  std::string half = "1.00000000000000011102230246251565404236316680908203125";
+  expect_as_strtod(half);
+  expect_as_strtod(half + std::string(1000, '0'));
+  expect_as_strtod(half + std::string(1000, '0') + "1");
+  expect_as_strtod(std::string(900, '0') + half + std::string(900, '0') + "1e-3");
+  // Many integer digits: the dropped ones still scale the value.
+  expect_as_strtod(std::string(1000, '1') + "e-800");
+  expect_as_strtod(std::string(1000, '9') + ".9e-1000");
+  // Halfway between DBL_MAX and the next power of two: to even is up, and
+  // so infinity; a little below it, DBL_MAX.
+  std::string max_half =
+      "179769313486231580793728971405303415079934132710037826936173778980444968292764750946649017977587"
+      "207096330286416692887910946555547851940402630657488671505820681908902000708383676273854845817711"
+      "531764475730270069855571366959622842914819860834936475292719074168444365510704342711559699508093"
+      "042880177904174497792";
+  expect_as_strtod(max_half);
+  expect_as_strtod(max_half.substr(0, max_half.size() - 1) + "1.99999999999999999999");
+}
+
+// Random doubles of every magnitude, printed with %.17g by the library and
+// read back, give the same double.
+TEST(DecimalScan, SeventeenDigitsReadBackExactly) {
+  std::mt19937_64 rng(20261218);
+  char buf[64];
+  for (int i = 0; i < 20000; i++) {
+    uint64_t u = rng();
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    if (!std::isfinite(d)) continue;
+    snprint(buf, sizeof buf, "%.17g", d);
+    Source s{buf};
+    double back = scan(s);
+    ASSERT_EQ(bits(back), bits(d)) << buf;
+  }
+}
+
+// Random decimal texts of the shapes people write: a sign, integer digits, a
+// point, fraction digits, an exponent with or without a sign; short and long
+// digit strings, leading zeros, exponents near the ends of the range.
+TEST(DecimalScan, RandomTextsAsStrtod) {
+  std::mt19937 rng(42);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto digits = [&](int n) {
+    std::string t;
+    int zeros = pick(4) == 0 ? pick(30) : 0;
+    t.append(static_cast<size_t>(zeros), '0');
+    for (int i = 0; i < n; i++) t += static_cast<char>('0' + pick(10));
+    return t;
+  };
+  auto length = [&] {
+    switch (pick(4)) {
+    case 0:
+      return pick(4);
+    case 1:
+      return pick(20);
+    case 2:
+      return 15 + pick(5);
+    default:
+      return pick(900);
+    }
+  };
+  for (int i = 0; i < 20000; i++) {
+    std::string t;
+    t.append(static_cast<size_t>(pick(3)), pick(2) ? ' ' : '\t');
+    if (int s = pick(3)) t += s == 1 ? '-' : '+';
+    std::string in = digits(length()), frac;
+    bool point = pick(2);
+    if (point) frac = digits(length());
+    if (in.empty() && frac.empty()) in = "7";
+    t += in;
+    if (point) t += "." + frac;
+    if (pick(3)) {
+      t += pick(2) ? 'e' : 'E';
+      if (int s = pick(3)) t += s == 1 ? '-' : '+';
+      int e = pick(3) == 0 ? pick(20) : 280 + pick(60);
+      t += std::to_string(e);
+    }
+    SCOPED_TRACE(t);
+    expect_as_strtod(t);
+    if (HasFailure()) return;
+  }
 }
 
 } // namespace

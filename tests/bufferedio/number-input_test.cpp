@@ -18,11 +18,13 @@ struct NumberCase {
 TEST(NumberInput, ScansAndPushesBackTheByteThatEndsTheNumber) {
   const double untouched = 777;
   const NumberCase cases[] = {
-      {"12.5 x", 1, 12.5, ' '},    {"  -12.5e-1x", 1, -1.25, 'x'},
-      {"7\n", 1, 7, '\n'},         {"q", 1, 0, 'q'}, // no digits: the scanner's zero
-      {"\n5", 1, 0, '\n'},                           // a newline is not skipped
-      {"42", -1, untouched, Beof},                   // end of input drops a complete number
-      {"", -1, untouched, Beof},
+      {"12.5 x", 1, 12.5, ' '},   {"  -12.5e-1x", 1, -1.25, 'x'},
+      {"7\n", 1, 7, '\n'},        {"q", 1, 0, 'q'},             // no digits: the scanner's zero
+      {"\n5", 1, 0, '\n'},                                      // a newline is not skipped
+      {"42", 1, 42, Beof},                                      // a number that ends the input is kept
+      {"-1.5e-", 1, -1.5, Beof},                                // the exponent mark is used up
+      {"", -1, untouched, Beof},  {" \t", -1, untouched, Beof}, // the end before any digit
+      {"-", -1, untouched, Beof},
   };
   int fd = biotest::open_null();
   for (const auto &c : cases) {
@@ -57,6 +59,21 @@ TEST(NumberInput, NumbersInARow) {
   EXPECT_EQ(got[3], 4);
   EXPECT_EQ(Bgetc(&b), 'x');
   close(p[0]);
+}
+
+TEST(NumberInput, TheLastNumberOfAFileIsKeptAndTheEndFollows) {
+  biotest::TempFile f("1.5 42");
+  Biobuf *b = Bopen(f.path().c_str(), O_RDONLY);
+  ASSERT_NE(b, nullptr);
+  double d = 0;
+  EXPECT_EQ(Bgetd(b, &d), 1);
+  EXPECT_EQ(d, 1.5);
+  EXPECT_EQ(Bgetd(b, &d), 1);
+  EXPECT_EQ(d, 42);
+  d = 777;
+  EXPECT_EQ(Bgetd(b, &d), -1);
+  EXPECT_EQ(d, 777);
+  EXPECT_EQ(Bterm(b), 0);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Bflush: writes waiting output with one write call, or drops buffered input.
 #include <bufferedio/biobuf.h>
 
+#include "stream.h"
+
 #include <unistd.h>
 
 extern "C" int Bflush(Biobuf *bp) {
@@ -12,6 +14,7 @@ extern "C" int Bflush(Biobuf *bp) {
       // No second try: the waiting bytes are lost and the stream stops.
       bp->state = Binactive;
       bp->ocount = 0;
+      bp->flag |= zk::bufferedio::detail::kOutputLost;
       return Beof;
     }
     bp->offset += n;

@@ -1,6 +1,8 @@
 // Set-up and tear-down of a stream: Binit, Bopen, Bterm, Bfildes.
 #include <bufferedio/biobuf.h>
 
+#include "stream.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -32,17 +34,8 @@ static_assert(Beof == -1 && Bbad == -2 && Binactive == 0 && Bractive == 1 && Bwa
 } // namespace
 
 extern "C" int Binit(Biobuf *bp, int fd, int mode) {
-  int state;
-  switch (mode & O_ACCMODE) {
-  case O_RDONLY:
-    state = Bractive;
-    break;
-  case O_WRONLY:
-    state = Bwactive;
-    break;
-  default:
-    return Beof;
-  }
+  // Exactly the two modes: flag bits such as O_APPEND belong to open, not here.
+  int state = mode == O_RDONLY ? Bractive : mode == O_WRONLY ? Bwactive : Binactive;
   bp->state = state;
   bp->fid = fd;
   bp->flag = 0;
@@ -61,7 +54,9 @@ extern "C" int Binit(Biobuf *bp, int fd, int mode) {
   // let them be defined.
   std::memset(bp->b, 0, Bungetsize);
   std::memset(bp->ebuf - Bungetsize, 0, Bungetsize);
-  return 0;
+  // A refused mode leaves a whole record in the inactive state, so that every
+  // later call on it returns Beof instead of reading what the record held.
+  return state == Binactive ? Beof : 0;
 }
 
 extern "C" Biobuf *Bopen(const char *name, int mode) {
@@ -90,7 +85,8 @@ extern "C" Biobuf *Bopen(const char *name, int mode) {
 extern "C" int Bterm(Biobuf *bp) {
   int r = 0;
   if (bp->state == Bwactive) r = Bflush(bp);
-  if (bp->flag == Bmagic) {
+  if (bp->flag & zk::bufferedio::detail::kOutputLost) r = Beof;
+  if ((bp->flag & ~zk::bufferedio::detail::kOutputLost) == Bmagic) {
     if (close(bp->fid) < 0) r = Beof;
     std::free(bp);
     return r;

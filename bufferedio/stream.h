@@ -5,6 +5,12 @@
 
 namespace zk::bufferedio::detail {
 
+// A bit of the record's flag word, beside Bmagic: a write failed and output
+// was lost. Only set-up clears it, so that Bterm still reports the loss after
+// the stream has stopped.
+constexpr int kOutputLost = 0x40000000;
+static_assert((Bmagic & kOutputLost) == 0);
+
 // Refills an empty reading buffer as Bgetc does: keeps the last Bungetsize
 // bytes in front of the new data and moves a short read up to ebuf. Returns
 // the bytes read; 0 at end of file (the stream enters Bracteof) or when a

@@ -33,7 +33,7 @@ struct Biobuf {
   int runesize;                /* bytes of the last rune of Bgetrune; 0 after Bungetrune */
   int state;                   /* Binactive, Bractive, Bwactive or Bracteof */
   int fid;                     /* the file descriptor */
-  int flag;                    /* Bmagic when Bopen made the stream */
+  int flag;                    /* Bmagic when Bopen made the stream; set-up's and tear-down's */
   vlong offset;                /* descriptor position, see above */
   int bsize;                   /* bytes in the buffer */
   uchar *bbuf;                 /* first byte of the buffer */
@@ -52,11 +52,13 @@ extern "C" {
 
 /* ---- Set-up and tear-down ---- */
 
-/* Sets bp up over open fd for reading (O_RDONLY) or writing (O_WRONLY): 0, or Beof for another mode. */
+/* Sets bp up over open fd for reading (O_RDONLY) or writing (O_WRONLY): 0; Beof for any other mode, with
+   bp set up inactive. */
 int Binit(Biobuf *bp, int fd, int mode);
 /* Opens name to read (O_RDONLY) or creates/truncates it to write (O_WRONLY): a heap stream, or null. */
 Biobuf *Bopen(const char *name, int mode);
-/* Flushes output; closes and frees a Bopen stream, else makes it inactive: 0, or Beof if output was lost. */
+/* Flushes output; closes and frees a Bopen stream, else makes it inactive: 0, or Beof if output was lost
+   since set-up. */
 int Bterm(Biobuf *bp);
 /* The stream's file descriptor. */
 int Bfildes(Biobuf *bp);
@@ -71,8 +73,8 @@ int Bungetc(Biobuf *bp);
 int32 Bgetrune(Biobuf *bp);
 /* Pushes back the bytes of the rune that Bgetrune delivered last: 1, or Beof on a stream not reading. */
 int Bungetrune(Biobuf *bp);
-/* Scans a decimal number into *dp and pushes back the byte after it: 1; -1 (nothing stored) at end of input.
- */
+/* Scans a decimal number into *dp and pushes back the byte after it: 1 (also for a number that ends the
+   input); -1 (nothing stored) when the end of input came before any digit. */
 int Bgetd(Biobuf *bp, double *dp);
 /* The next line through delim, in the buffer until the next operation; null: see Blinelen. */
 void *Brdline(Biobuf *bp, int delim);

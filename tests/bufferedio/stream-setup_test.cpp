@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -36,9 +37,27 @@ TEST(StreamSetup, InitialStates) {
   EXPECT_EQ(b.icount, 0);
   EXPECT_EQ(b.offset, 10);
 
-  b.state = Bractive;
-  EXPECT_EQ(Binit(&b, fd, O_RDWR), Beof);
-  EXPECT_EQ(b.state, Bractive); // refused: untouched
+  close(fd);
+}
+
+TEST(StreamSetup, ARefusedModeLeavesAnInactiveStream) {
+  int fd = biotest::open_null();
+  // Only the two modes are taken: flag bits belong to open.
+  const int modes[] = {O_RDWR, 5, 12345, O_WRONLY | O_APPEND, O_RDONLY | O_CLOEXEC, -1};
+  for (int mode : modes) {
+    SCOPED_TRACE(mode);
+    Biobuf b;
+    std::memset(&b, 0x5A, sizeof b); // what an uninitialised local may hold
+    EXPECT_EQ(Binit(&b, fd, mode), Beof);
+    EXPECT_EQ(b.state, Binactive);
+    EXPECT_EQ(Bgetc(&b), Beof);
+    EXPECT_EQ(Bgetrune(&b), Beof);
+    EXPECT_EQ(Brdline(&b, '\n'), nullptr);
+    EXPECT_EQ(Bputc(&b, 'x'), Beof);
+    EXPECT_EQ(Bflush(&b), Beof);
+    EXPECT_EQ(Bbuffered(&b), 0);
+    EXPECT_EQ(Bterm(&b), 0);
+  }
   close(fd);
 }
 
@@ -87,6 +106,43 @@ TEST(StreamSetup, TermReportsLostOutput) {
   s.fail_write();
   Bputc(w, 'x');
   EXPECT_EQ(Bterm(w), Beof);
+}
+
+// A buffer that filled and could not be written: the loss is reported by the
+// call that met it and again by the final Bflush and Bterm, until the stream
+// is set up again.
+TEST(StreamSetup, LostOutputStaysReported) {
+  int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  Biobuf b;
+  ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
+  int first_failure = 0;
+  for (int i = 1; i <= 2000; i++)
+    if (Bprint(&b, "line %d of the output\n", i) < 0 && first_failure == 0) first_failure = i;
+  EXPECT_GT(first_failure, 0);
+  EXPECT_EQ(Bflush(&b), Beof);
+  EXPECT_EQ(Bterm(&b), Beof);
+  EXPECT_EQ(Bterm(&b), Beof);
+  EXPECT_TRUE(is_open(fd));
+
+  // Set up again: a new start, nothing lost yet.
+  ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
+  EXPECT_EQ(Bterm(&b), 0);
+  close(fd);
+
+  // A heap stream is still closed and freed after a loss.
+  biotest::TempFile f;
+  Biobuf *w = Bopen(f.path().c_str(), O_WRONLY);
+  ASSERT_NE(w, nullptr);
+  int wfd = Bfildes(w);
+  {
+    biotest::Script s(wfd);
+    s.fail_write();
+    for (int i = 0; i < Bsize; i++) Bputc(w, 'x');
+    EXPECT_EQ(Bputc(w, 'y'), Beof);
+  }
+  EXPECT_EQ(Bterm(w), Beof);
+  EXPECT_FALSE(is_open(wfd));
 }
 
 } // namespace

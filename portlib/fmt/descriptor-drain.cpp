@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 extern "C" int __fmtFdFlush(Fmt *f) {
+  // A window of no room can never take a unit: fail, so that output printed
+  // into it is reported lost (also by the finish) rather than dropped.
+  if (f->stop == f->start) return 0;
   auto n = static_cast<char *>(f->to) - static_cast<char *>(f->start);
   if (n != 0) {
     int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(f->farg));

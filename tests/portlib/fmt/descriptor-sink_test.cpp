@@ -83,3 +83,23 @@ TEST_F(DescriptorSink, AFailedWriteKeepsTheWindowForALaterFlush) {
 }
 
 } // namespace
+
+namespace {
+
+// A sink set up with no room at all cannot take what is printed: the loss is
+// reported by the formatting call and again by the finish, never dropped
+// with success.
+TEST(DescriptorSinkWithoutRoom, ReportsTheLoss) {
+  writes.clear();
+  refuse_writes = false;
+  Fmt f;
+  char buf[1];
+  fmtfdinit(&f, 7, buf, 0);
+  EXPECT_EQ(format(&f, "%s %d", "abc", 42), -1);
+  EXPECT_EQ(format(&f, "literal"), -1);
+  EXPECT_EQ(fmtfdflush(&f), -1);
+  EXPECT_EQ(fmtfdflush(&f), -1);
+  EXPECT_TRUE(writes.empty());
+}
+
+} // namespace

@@ -7,9 +7,10 @@ namespace {
 
 constexpr int kScratchRunes = 32;
 
-// One area serves every discard sink in the process: what is written there
-// is never read, so sinks may overwrite each other freely.
-Rune scratch[kScratchRunes];
+// One area per thread serves the discard sinks of that thread: what is
+// written there is never read, so the sinks of one thread may overwrite each
+// other freely, while sinks of different threads never write the same bytes.
+thread_local Rune scratch[kScratchRunes];
 
 } // namespace
 

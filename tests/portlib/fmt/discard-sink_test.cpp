@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -30,6 +31,24 @@ TEST(DiscardSink, Takes32RunesAndFailsAtThe33rd) {
   // Usable again, counting from 0.
   EXPECT_EQ(fmtprint(&f, "%d", 12345), 0);
   EXPECT_EQ(f.nfmt, 5);
+}
+
+// Two threads formatting into discard sinks at once write into rooms of
+// their own: no data race (run under ThreadSanitizer in the tsan preset).
+TEST(DiscardSink, SinksOfTwoThreadsShareNothing) {
+  auto work = [](int *total) {
+    for (int i = 0; i < 2000; i++) {
+      Fmt f;
+      fmtnullinit(&f);
+      if (fmtprint(&f, "%d %s %x", i, "discarded", i * 7) == 0) *total += f.nfmt;
+    }
+  };
+  int a = 0, b = 0;
+  std::thread ta(work, &a), tb(work, &b);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(a, b);
+  EXPECT_GT(a, 0);
 }
 
 } // namespace

@@ -72,6 +72,32 @@ TEST(StatusConvert, FillsEveryField) {
   EXPECT_EQ(d.muidnum, kNoSuchId);
 }
 
+// st1 is the status of a link itself, st2 that of the file it leads to:
+// every field comes from st2, and from st1 only when st2 is null.
+TEST(StatusConvert, ConvertsTheStatusOfWhatANameLeadsTo) {
+  struct stat64 link = regular_file();
+  link.st_mode = S_IFLNK | 0777;
+  link.st_ino = 11;
+  link.st_size = 9;
+  link.st_mtime = 3000;
+  struct stat64 target = regular_file();
+  target.st_mode = S_IFDIR | 0700;
+  for (const struct stat64 *st2 :
+       {static_cast<const struct stat64 *>(&target), static_cast<const struct stat64 *>(nullptr)}) {
+    const struct stat64 &from = st2 != nullptr ? target : link;
+    int nstr = _zkdir(&link, st2, "l", nullptr, nullptr, nullptr);
+    auto block = std::make_unique<char[]>(sizeof(Dir) + nstr);
+    Dir *d = reinterpret_cast<Dir *>(block.get());
+    char *str = block.get() + sizeof(Dir);
+    EXPECT_EQ(_zkdir(&link, st2, "l", d, &str, str + nstr), nstr);
+    EXPECT_EQ(d->qid.path, static_cast<uvlong>(from.st_ino));
+    EXPECT_EQ(d->length, static_cast<vlong>(from.st_size));
+    EXPECT_EQ(d->mtime, static_cast<ulong>(from.st_mtime));
+    EXPECT_EQ(d->mode & 0777, from.st_mode & 0777);
+    EXPECT_EQ((d->mode & kDirModeBit) != 0, S_ISDIR(from.st_mode));
+  }
+}
+
 TEST(StatusConvert, MarksDirectoriesAndNamesKnownOwners) {
   struct stat64 st = regular_file();
   st.st_mode = S_IFDIR | 0755;

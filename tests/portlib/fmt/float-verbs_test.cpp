@@ -4,12 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+int library_conversions = 0;
+
+// The C++ library's conversion, counted (float-verbs_test.cmake wraps it).
+extern "C" std::to_chars_result __real__ZSt8to_charsPcS_dSt12chars_formati(char *, char *, double,
+                                                                           std::chars_format, int);
+extern "C" std::to_chars_result __wrap__ZSt8to_charsPcS_dSt12chars_formati(char *first, char *last, double v,
+                                                                           std::chars_format fmt, int prec) {
+  library_conversions++;
+  return __real__ZSt8to_charsPcS_dSt12chars_formati(first, last, v, fmt, prec);
+}
 
 namespace {
 
@@ -132,6 +144,32 @@ TEST(FloatVerbs, EveryPrecisionAsTheCLibrary) {
       std::snprintf(want, sizeof want, "%g %e %f", x, x, x);
       snprint(got, sizeof got, "%g %e %f", x, x, x);
       ASSERT_STREQ(got, want) << std::hexfloat << x;
+    }
+  }
+}
+
+// Integers below 2^127 (m * 2^q with q up to 74) fit the exact 128-bit
+// conversion whole: it prints them, digits and zeros after the point,
+// without the library's slower conversion; from 2^127 on the library's takes
+// over. Both sides of the bound print as C does.
+TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
+  const double below[] = {std::ldexp(1.0, 126), std::ldexp(1.0, 127) - std::ldexp(1.0, 127 - 53),
+                          std::ldexp(3.0, 125), std::ldexp(1.0, 80) + std::ldexp(1.0, 30)};
+  const double above[] = {std::ldexp(1.0, 127), std::ldexp(1.0, 200) * 3};
+  for (const char *fmt : {"%.0f", "%.3f", "%f"}) {
+    for (double v : below) {
+      char want[512];
+      std::snprintf(want, sizeof want, fmt, v);
+      library_conversions = 0;
+      EXPECT_EQ(sfmt(fmt, v), want) << fmt;
+#if defined(__SIZEOF_INT128__)
+      EXPECT_EQ(library_conversions, 0) << fmt << " " << want;
+#endif
+    }
+    for (double v : above) {
+      char want[512];
+      std::snprintf(want, sizeof want, fmt, v);
+      EXPECT_EQ(sfmt(fmt, v), want) << fmt;
     }
   }
 }

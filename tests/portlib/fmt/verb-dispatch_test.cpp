@@ -118,13 +118,15 @@ TEST(VerbDispatch, InstallingFromTwoThreadsAtOnceKeepsEveryVerb) {
       while (ready.load() < 2) {
       }
       for (Rune i = 0; i < kOwn; i++) failures += fmtinstall(static_cast<int>(own + i), bracket_verb) != 0;
-      for (Rune i = 0; i < kCommon; i++) failures += fmtinstall(static_cast<int>(0x5000 + i), bracket_verb) != 0;
+      for (Rune i = 0; i < kCommon; i++)
+        failures += fmtinstall(static_cast<int>(0x5000 + i), bracket_verb) != 0;
     };
     std::thread a(install, 0x4E00), b(install, 0x4F00);
     a.join();
     b.join();
     ASSERT_EQ(failures.load(), 0) << "round " << round;
-    for (Rune i = 0; i < kRest; i++) ASSERT_EQ(fmtinstall(static_cast<int>(0x5100 + i), bracket_verb), 0) << round;
+    for (Rune i = 0; i < kRest; i++)
+      ASSERT_EQ(fmtinstall(static_cast<int>(0x5100 + i), bracket_verb), 0) << round;
     EXPECT_EQ(fmtinstall(0x5200, bracket_verb), -1) << "the table should be full";
     std::vector<Rune> all;
     for (Rune first : {0x4E00, 0x4F00})
@@ -132,6 +134,25 @@ TEST(VerbDispatch, InstallingFromTwoThreadsAtOnceKeepsEveryVerb) {
     for (Rune i = 0; i < kCommon; i++) all.push_back(0x5000 + i);
     for (Rune verb : all) ASSERT_EQ(sfmt(verb_format(verb).c_str(), 3), "[3]") << std::hex << verb;
   }
+}
+
+// The engine looks only at the slots counted as installed: the count must
+// follow the table exactly, also when it is full, so that a lookup never
+// reads past its last slot.
+TEST(VerbDispatch, CountsExactlyTheInstalledVerbs) {
+  const auto &count = zk::fmt::detail::installed_verbs;
+  EXPECT_EQ(count.load(), 0);
+  for (int i = 1; i <= 64; i++) {
+    ASSERT_EQ(fmtinstall(0x6000 + i, bracket_verb), 0);
+    ASSERT_EQ(count.load(), i);
+    ASSERT_EQ(fmtinstall(0x6000 + i, bracket_verb), 0); // installed again: the same slot
+    ASSERT_EQ(count.load(), i);
+  }
+  EXPECT_EQ(fmtinstall(0x7000, bracket_verb), -1);
+  EXPECT_EQ(count.load(), 64);
+  // A verb not in the full table is looked for in every slot and no further.
+  EXPECT_EQ(sfmt("%\xe7\x80\x80 %d", 5), "%\xe7\x80\x80 5");
+  EXPECT_EQ(sfmt(verb_format(0x6040).c_str(), 7), "[7]");
 }
 
 TEST(VerbDispatch, AResetTableHasOnlyTheBuiltInVerbs) {

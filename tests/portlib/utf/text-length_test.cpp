@@ -11,6 +11,15 @@
 #include <string>
 #include <string_view>
 
+int decoded = 0;
+
+// The codec's decoder, counted (text-length_test.cmake wraps it).
+extern "C" int __real_chartorune(Rune *r, const char *s);
+extern "C" int __wrap_chartorune(Rune *r, const char *s) {
+  decoded++;
+  return __real_chartorune(r, s);
+}
+
 namespace {
 
 using namespace std::literals;
@@ -141,6 +150,28 @@ TEST(TextLength, LongTextsWithAndWithoutAFault) {
         }
       }
     }
+  }
+}
+
+// Well-formed text is counted without decoding rune by rune, also where a
+// block of 16 bytes ends just before a multi-byte rune, or just after one
+// that ends it; a text with a sequence cut at such an end is decoded.
+TEST(TextLength, WellFormedTextIsCountedWithoutDecoding) {
+  struct Case {
+    std::string text;
+    int runes;
+    bool decoded;
+  } const cases[] = {
+      {"\xC3\xA9" + std::string(14, 'a') + "\xC3\xA9", 16, false},            // a lead right after the block
+      {"\xC3\xA9" + std::string(14, 'a') + "\xE2\x98\xBA" + "b", 17, false},  // a lead, then more
+      {"\xC3\xA9" + std::string(11, 'a') + "\xE2\x98\xBA" + "bc", 15, false}, // a rune ends the block
+      {"\xC3\xA9" + std::string(13, 'a') + "\xC3" + "b", 16, true}, // the block ends in a cut sequence
+  };
+  for (const auto &c : cases) {
+    auto s = zk::test::exact_string(c.text);
+    decoded = 0;
+    EXPECT_EQ(utflen(s.get()), c.runes) << testing::PrintToString(c.text);
+    EXPECT_EQ(decoded > 0, c.decoded) << testing::PrintToString(c.text);
   }
 }
 

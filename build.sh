@@ -21,12 +21,13 @@ cd "$(dirname "$0")"
 
 PRESETS=(amd64 i386 armhf asan i386-asan tsan)
 FUZZERS=(format utf fields bio cpp)
-DEMO_PACKAGES=(cmake ninja-build g++ pkg-config)
+DEMO_PACKAGES=(cmake ninja-build g++ pkg-config lowdown groff-base)
 PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   g++-i686-linux-gnu libc6-i386 lib32stdc++6 lib32gcc-s1
   g++-arm-linux-gnueabihf qemu-user
   googletest libbenchmark-dev libfmt-dev abigail-tools
   util-linux iproute2
+  lowdown groff-base man-db
   clang libclang-rt-14-dev)
 COVERAGE_PACKAGES=(gcovr)
 

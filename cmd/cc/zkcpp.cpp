@@ -35,7 +35,7 @@ const char kUsage[] = "usage: zkcpp [-I dir]... [-D name[=value]]... [-d m] [-d 
                       "  -h, --help       print this help and exit\n"
                       "  --version        print the version and exit\n"
                       "Exit status: 0 no error, 1 errors in the input, 2 bad usage.\n"
-                      "The dialect and its limits: docs/zkcpp.md in the zk sources.\n";
+                      "The dialect and its limits: man zkcpp (docs/zkcpp.md in the zk sources).\n";
 
 // A mistake on the command line: says what in one line, and where to read
 // more, and ends with status 2.

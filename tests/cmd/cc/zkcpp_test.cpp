@@ -460,7 +460,7 @@ TEST_F(Zkcpp, CommandLineConventions) {
                           "\"name\" is looked for in the\n                   directory of file.c (also when a header includes it)"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
   EXPECT_EQ(help.out.substr(help.out.rfind('\n', help.out.size() - 2) + 1),
-            "The dialect and its limits: docs/zkcpp.md in the zk sources.\n");
+            "The dialect and its limits: man zkcpp (docs/zkcpp.md in the zk sources).\n");
   EXPECT_EQ(zkcpp("-h").out, help.out);
   Result v = zkcpp("--version");
   EXPECT_EQ(v.status, 0);

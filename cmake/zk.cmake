@@ -84,8 +84,13 @@ function(zk_library name)
   target_include_directories(${name} ${includes})
   target_link_libraries(${name} PUBLIC ${Z_DEPENDS})
   # The archives hold C++ code: a program that links them with a C linker
-  # needs the C++ runtime, so the installed targets name it.
-  target_link_libraries(${name} INTERFACE "$<INSTALL_INTERFACE:${ZK_RUNTIME_LIBRARIES}>")
+  # needs the C++ runtime, so the installed targets name it, and so do the
+  # targets within a C project (CMake links its programs with the C driver).
+  if(PROJECT_IS_TOP_LEVEL)
+    target_link_libraries(${name} INTERFACE "$<INSTALL_INTERFACE:${ZK_RUNTIME_LIBRARIES}>")
+  else()
+    target_link_libraries(${name} INTERFACE ${ZK_RUNTIME_LIBRARIES})
+  endif()
   set(installed ${name})
   set(libs "-lzk-${name}")
   if(entry)
@@ -127,8 +132,13 @@ function(zk_library name)
     endif()
   endif()
 
+  if(NOT ZK_INSTALL)
+    return()
+  endif()
+  # The Debian packages: shared objects in libzk0, the rest in libzk-dev.
   install(TARGETS ${installed} EXPORT zkTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT shlib NAMELINK_COMPONENT dev)
   set(requires "")
   foreach(dep ${Z_DEPENDS})
     string(REPLACE "zk::" "" dep ${dep})
@@ -162,7 +172,8 @@ Requires:${requires}
 Cflags: -I\${includedir}
 ${libs}
 ")
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zk-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/zk-${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT dev)
   set(ZK_LIBRARIES ${ZK_LIBRARIES} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -175,10 +186,10 @@ function(zk_program name)
   if(Z_LIBS)
     target_link_libraries(${name} PRIVATE ${Z_LIBS})
   endif()
-  if(Z_DEMO)
+  if(ZK_INSTALL AND Z_DEMO)
     install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demos EXCLUDE_FROM_ALL)
-  else()
-    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  elseif(ZK_INSTALL)
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${name})
   endif()
 endfunction()
 
@@ -224,15 +235,16 @@ endfunction()
 function(zk_install_package)
   foreach(lib ${ZK_LIBRARIES})
     if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/include/${lib})
-      install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/${lib} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+      install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/${lib} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
     endif()
   endforeach()
-  install(FILES ${PROJECT_BINARY_DIR}/include/portlib/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/portlib)
-  install(EXPORT zkTargets NAMESPACE zk:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk)
+  install(FILES ${PROJECT_BINARY_DIR}/include/portlib/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/portlib
+    COMPONENT dev)
+  install(EXPORT zkTargets NAMESPACE zk:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk COMPONENT dev)
   file(WRITE ${PROJECT_BINARY_DIR}/zkConfig.cmake
     "include(\${CMAKE_CURRENT_LIST_DIR}/zkTargets.cmake)\n")
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/zkConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/zkConfig.cmake ${PROJECT_BINARY_DIR}/zkConfigVersion.cmake
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk)
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk COMPONENT dev)
 endfunction()

@@ -27,7 +27,7 @@ PACKAGES=(cmake ninja-build gcc g++ pkg-config make
   g++-arm-linux-gnueabihf qemu-user
   googletest libbenchmark-dev libfmt-dev abigail-tools
   util-linux iproute2
-  lowdown groff-base man-db
+  lowdown groff-base man-db lintian dpkg-dev file
   clang libclang-rt-14-dev)
 COVERAGE_PACKAGES=(gcovr)
 

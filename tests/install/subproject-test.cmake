@@ -4,6 +4,7 @@
 # or pages, and none of zk's compile options reach its own targets. The
 # C++ project builds only the small machine library it links.
 #   cmake -DBIN=build -DSRC=source -P subproject-test.cmake
+cmake_minimum_required(VERSION 3.25)
 set(work ${BIN}/subproject-test)
 file(REMOVE_RECURSE ${work})
 set(here ${SRC}/tests/install/subproject)

@@ -2,7 +2,7 @@
 # or man, gives man's index a NAME line, every installed program has its
 # page in section 1, and every function an installed header declares is
 # named in a section 3 page.
-#   cmake -DBIN=build -DCC=gcc -P man-test.cmake
+#   cmake -DBIN=build -DSRC=source -DCC=gcc -P man-test.cmake
 cmake_minimum_required(VERSION 3.25)
 set(work ${BIN}/man-test)
 set(prefix ${work}/zk)
@@ -61,7 +61,17 @@ foreach(prog ${programs})
   if(NOT EXISTS ${prefix}/share/man/man1/${prog}.1.gz)
     message(FATAL_ERROR "${prog} is installed without its page man1/${prog}.1.gz")
   endif()
+  # The README's way to read it from a prefix that man does not search.
+  run("man -w ${prog}" ${CMAKE_COMMAND} -E env MANPATH=${prefix}/share/man: man -w ${prog})
+  if(NOT out STREQUAL "${prefix}/share/man/man1/${prog}.1.gz\n")
+    message(FATAL_ERROR "MANPATH=${prefix}/share/man: man -w ${prog} finds: ${out}")
+  endif()
 endforeach()
+file(READ ${SRC}/README.md readme)
+string(FIND "${readme}" "MANPATH=\"$HOME/zk/share/man:\" man zkcpp" at)
+if(at LESS 0)
+  message(FATAL_ERROR "README.md does not show how to read zkcpp's page from a prefix")
+endif()
 
 # The compiler lists each function the headers declare (-aux-info), with
 # the file that declares it.

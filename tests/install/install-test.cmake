@@ -166,6 +166,20 @@ function(consume root tag)
   endif()
 
   if(PROJECTS)
+    # While the major version is 0, find_package takes no earlier minor
+    # version: a minor version may change interfaces before 1.0.
+    string(REGEX MATCH "^([0-9]+)[.]([0-9]+)" at "${VERSION}")
+    if(CMAKE_MATCH_1 EQUAL 0 AND CMAKE_MATCH_2 GREATER 0)
+      math(EXPR older "${CMAKE_MATCH_2} - 1")
+      set(dir ${work}/${tag}-older)
+      file(WRITE ${dir}/CMakeLists.txt
+        "cmake_minimum_required(VERSION 3.16)\nproject(older LANGUAGES NONE)\nfind_package(zk 0.${older} REQUIRED)\n")
+      execute_process(COMMAND ${CMAKE_COMMAND} -S ${dir} -B ${dir}/build -DCMAKE_PREFIX_PATH=${root}
+        RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE out)
+      if(rc EQUAL 0 OR NOT out MATCHES "not compatible")
+        message(FATAL_ERROR "find_package(zk 0.${older}) took version ${VERSION}:\n${out}")
+      endif()
+    endif()
     foreach(project "lines;examples/lines;${lines_out}" "reverse;tests/install/cxx-project;${reverse_out}")
       list(GET project 0 name)
       list(GET project 1 from)

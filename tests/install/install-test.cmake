@@ -176,7 +176,7 @@ function(consume root tag)
         "cmake_minimum_required(VERSION 3.16)\nproject(older LANGUAGES NONE)\nfind_package(zk 0.${older} REQUIRED)\n")
       execute_process(COMMAND ${CMAKE_COMMAND} -S ${dir} -B ${dir}/build -DCMAKE_PREFIX_PATH=${root}
         RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE out)
-      if(rc EQUAL 0 OR NOT out MATCHES "not compatible")
+      if(rc EQUAL 0 OR NOT out MATCHES "considered but not accepted")
         message(FATAL_ERROR "find_package(zk 0.${older}) took version ${VERSION}:\n${out}")
       endif()
     endif()

@@ -243,8 +243,8 @@ function(zk_install_package)
   install(EXPORT zkTargets NAMESPACE zk:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zk COMPONENT dev)
   file(WRITE ${PROJECT_BINARY_DIR}/zkConfig.cmake
     "include(\${CMAKE_CURRENT_LIST_DIR}/zkTargets.cmake)\n")
-  # Before 1.0 a new minor version may change interfaces: find_package(zk 0.1)
-  # takes 0.1.x only. From 1.0 on, any version of the same major.
+  # Before 1.0 a new minor version may change interfaces: find_package(zk 0.2)
+  # takes 0.2.x only. From 1.0 on, any version of the same major.
   if(PROJECT_VERSION_MAJOR EQUAL 0)
     set(compatibility SameMinorVersion)
   else()

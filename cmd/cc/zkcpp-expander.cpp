@@ -98,6 +98,14 @@ const Hide *Expander::hide_add(const Hide *h, Sym *s) {
   return e;
 }
 
+// Every macro that does not expand in lv, as one interned set.
+const Hide *Expander::full_set(Level *lv) {
+  if (lv == nullptr) return nullptr;
+  if (lv->sym == nullptr) return lv->base;
+  if (lv->full == nullptr) lv->full = hide_add(lv->base, lv->sym);
+  return lv->full;
+}
+
 Level *Expander::level_at(int depth) {
   while (static_cast<int>(levels_.size()) <= depth) levels_.push_back(std::make_unique<Level>());
   Level *lv = levels_[depth].get();
@@ -117,7 +125,7 @@ int32 ArgText::put_run(uint8_t k) {
   const char *p = fi.p;
   int32 n = 0;
   while (n < fi.c && zk::cc::kBytes.has(p[n], k)) n++;
-  ex_.text_.insert(ex_.text_.end(), p, p + n);
+  ex_.text_.append(p, p + n);
   fi.p += n;
   fi.c -= n;
   return n;
@@ -229,7 +237,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
           memcpy(symb, buf + q, static_cast<size_t>(k));
           symb[k] = 0;
           Sym *s = find_symb(k);
-          painted = s != nullptr && s->macro != nullptr && hidden(lv->off, s);
+          painted = s != nullptr && s->macro != nullptr && lv->hides(s);
         }
         if (painted) paints_.push_back(static_cast<int32>(text_.size()) - raw[i].at);
       }
@@ -251,13 +259,15 @@ void Expander::expand_arg(const Raw &r, const Hide *off, int32 *start, int32 *le
   for (int32 j = 0; j < r.len && !names; j++) names = starts_name(src[j] & 0xFF);
   if (!names) {
     // Nothing in it can expand: it is its own result.
-    text_.insert(text_.end(), src, src + r.len);
+    text_.append(src, src + r.len);
   } else {
     newio();
     char *b = ionext->b;
     memcpy(b, src, static_cast<size_t>(r.len));
     Level *lv = level_at(depth_above());
-    lv->off = off;
+    lv->sym = nullptr;
+    lv->base = off;
+    lv->full = nullptr;
     lv->text = b;
     lv->fence = true;
     lv->paint.assign(paints_.begin() + r.pat, paints_.begin() + r.pat + r.np);
@@ -314,7 +324,9 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
   // what did not expand in them is in base already.
   while (iostack != nullptr && !iostack->file && fi.c <= 0 && !iostack->fence) popio();
   Level *lv = level_at(depth_above());
-  lv->off = hide_add(base, s);
+  lv->sym = s;
+  lv->base = base;
+  lv->full = nullptr;
   lv->text = b;
   lv->fence = false;
   lv->paint.assign(pending_.begin(), pending_.end());
@@ -378,7 +390,7 @@ void Expander::expand(Sym *s) {
     char *b = ionext->b;
     macexpandn(s, b, kExpandSize);
     pending_.clear();
-    push(s, here != nullptr ? here->off : nullptr, b, static_cast<int32>(strlen(b)));
+    push(s, full_set(here), b, static_cast<int32>(strlen(b)));
     return;
   }
   if (nesting_ >= kMaxNesting) {
@@ -402,8 +414,7 @@ void Expander::expand(Sym *s) {
   if (r != Expand::kDone) {
     zk::cc::report(r, s);
   } else {
-    Level *at = level_of(iostack);
-    const Hide *base = at != nullptr ? at->off : nullptr;
+    const Hide *base = full_set(level_of(iostack));
     Raw raw[kMaxParams];
     map_args(*a, snap, raw);
     segs_.resize(snap);

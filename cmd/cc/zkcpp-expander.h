@@ -29,6 +29,8 @@
 #include "macro-call.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -49,18 +51,63 @@ inline bool hidden(const Hide *h, const Sym *s) {
 // A text being read again: an expansion's result, or an argument being
 // expanded on its own (a fence: its end is the end of the input for it).
 struct Level {
-  const Hide *off = nullptr; // macros that do not expand here
+  // The macros that do not expand here: sym (null for an argument) and
+  // those of base; the set of both is made when a level above needs it.
+  Sym *sym = nullptr;
+  const Hide *base = nullptr;
+  const Hide *full = nullptr;
   const char *text = nullptr;
   int depth = 0;
   bool fence = false;
   std::vector<int32> paint; // offsets of painted names, ascending
   size_t next = 0;          // the first entry of paint not yet passed
 
+  bool hides(const Sym *s) const { return s == sym || hidden(base, s); }
+
   // Whether the name at offset o is painted; names are asked in order.
   bool painted_at(int32 o) {
     while (next < paint.size() && paint[next] < o) next++;
     return next < paint.size() && paint[next] == o;
   }
+};
+
+// Bytes that grow without clearing the room they take: the scratch text
+// of the calls under way, written a byte or a run at a time.
+class Bytes {
+public:
+  Bytes() = default;
+  Bytes(const Bytes &) = delete;
+  Bytes &operator=(const Bytes &) = delete;
+  ~Bytes() { free(p_); }
+
+  size_t size() const { return n_; }
+  const char *data() const { return p_; }
+  char back() const { return p_[n_ - 1]; }
+  void clear() { n_ = 0; }
+  void resize(size_t n) { n_ = n; } // never longer
+  void push_back(char c) {
+    if (n_ == cap_) grow(1);
+    p_[n_++] = c;
+  }
+  void append(const char *from, const char *to) {
+    auto k = static_cast<size_t>(to - from);
+    if (k > cap_ - n_) grow(k);
+    memcpy(p_ + n_, from, k);
+    n_ += k;
+  }
+
+private:
+  void grow(size_t k) {
+    size_t c = cap_ ? 2 * cap_ : 4096;
+    while (c - n_ < k) c *= 2;
+    auto *q = static_cast<char *>(realloc(p_, c));
+    if (q == nullptr) exits("out of memory");
+    p_ = q;
+    cap_ = c;
+  }
+
+  char *p_ = nullptr;
+  size_t n_ = 0, cap_ = 0;
 };
 
 // Where an argument being expanded on its own writes: a stretch of the
@@ -96,6 +143,7 @@ private:
   struct Raw; // an argument as gathered, with its painted names
 
   const Hide *hide_add(const Hide *h, Sym *s);
+  const Hide *full_set(Level *lv);
   Level *level_at(int depth);
   void map_args(const zk::cc::CallArgs &a, size_t snap, Raw *raw);
   void expand_arg(const Raw &r, const Hide *off, int32 *start, int32 *len, int32 *pat, int32 *np);
@@ -116,7 +164,7 @@ private:
   int nesting_ = 0;
 
   // Scratch stacks of the calls under way, used in nesting order.
-  std::vector<char> text_;    // expanded and mapped arguments
+  Bytes text_;                // expanded and mapped arguments
   std::vector<int32> paints_; // their painted names
   struct Seg {
     Level *lv;
@@ -152,7 +200,7 @@ public:
   }
   void put_name(const char *s, size_t k, bool painted) {
     if (painted) ex_.paints_.push_back(static_cast<int32>(ex_.text_.size()) - start_);
-    ex_.text_.insert(ex_.text_.end(), s, s + k);
+    ex_.text_.append(s, s + k);
   }
   // A function-like name left at the argument's end, to be read again.
   void put_tail(const char *s, size_t k) {

@@ -142,7 +142,7 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
     out_.put_name(symb, k, false);
     return;
   }
-  if (lv != nullptr && (lv->painted_at(static_cast<int32>(at - lv->text)) || hidden(lv->off, s))) {
+  if (lv != nullptr && (lv->painted_at(static_cast<int32>(at - lv->text)) || lv->hides(s))) {
     out_.put_name(symb, k, true);
     return;
   }

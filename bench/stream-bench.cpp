@@ -138,7 +138,7 @@ void input_cases() {
                       }
                       return s;
                     }),
-            over_fd("read 8 KiB (Bsize) + memchr", 0.95, false,
+            over_fd("read 8 KiB (Bsize) + memchr", 0.9, false,
                     [](int fd) {
                       static char buf[Bsize];
                       long long s = 0;

@@ -1,5 +1,5 @@
 // __fmtflush: the writers' slow path, which accounts the cursor and asks the
-// sink's callback for room.
+// sink's callback for room; and the writers' slow path for text.
 #include "fmt-writer.h"
 
 extern "C" void *__fmtflush(Fmt *f, void *t, int n) {
@@ -10,4 +10,11 @@ extern "C" void *__fmtflush(Fmt *f, void *t, int n) {
   if (f->flush == nullptr || f->flush(f) == 0) return nullptr;
   if (static_cast<char *>(f->stop) - static_cast<char *>(f->to) < n) return nullptr;
   return f->to;
+}
+
+// Text that does not fit a byte sink's window: cut at sequence boundaries
+// and flushed a window at a time, out of the drivers' loops.
+bool zk::fmt::detail::put_utf8_through(Fmt *f, const char *s, std::size_t n) {
+  Writer<char> w(f);
+  return w.put_utf8_cut(s, n) && w.sync();
 }

@@ -69,6 +69,13 @@ template <class Out, class Fn> [[gnu::always_inline]] inline int through_record(
 
 // What a null s, S, q or Q argument prints.
 inline constexpr char kNil[] = "<nil>";
+// kNil for the s verb's inline copy, through a register: seen as the 6-byte
+// constant, the copy's paths for longer texts are warned of as reading past it.
+inline const char *nil_text() {
+  const char *s = kNil;
+  asm("" : "+r"(s));
+  return s;
+}
 
 // Highest argument number of a positional form ("%128$d"); larger ones fail.
 constexpr int kMaxArgPos = 128;
@@ -159,6 +166,28 @@ struct Spec {
   bool from_list = false; // a '*' or a position: arguments other than the verb's own
 };
 
+// Sets the record's description of the verb being converted, which the
+// converters out of line and installed handlers read. The inline ones read
+// the Spec, in registers, and the record is described after them: its
+// fields stored before would be loaded back at once, every load waiting on
+// its store.
+inline void describe_verb(Fmt *f, const Spec &s) {
+  f->r = s.verb;
+  f->width = s.width;
+  f->prec = s.prec;
+  f->flags = s.flags;
+}
+
+// The record's description read back, for a converter entered through it.
+inline Spec described_verb(const Fmt *f) {
+  Spec s;
+  s.verb = f->r;
+  s.width = f->width;
+  s.prec = f->prec;
+  s.flags = f->flags;
+  return s;
+}
+
 // A variable-argument list that a front (snprint, smprint, ...) started for
 // the driver alone: it stays at the first argument while the driver runs, so
 // positional arguments are found from it and f->args need not be copied.
@@ -178,13 +207,13 @@ class ArgContext {
 public:
   ArgContext(Fmt *f, const void *format, int isrunes, ArgStart *start = nullptr)
       : f_(f), start_(start), format_(format), isrunes_(isrunes), captured_(start != nullptr) {
-#ifndef NDEBUG
+#ifdef ZK_FMT_CHECK_ARGS
     if (start_ == nullptr) va_copy(entry_, f->args);
 #endif
   }
   ~ArgContext() {
     if (captured_ && start_ == nullptr) va_end(base_);
-#ifndef NDEBUG
+#ifdef ZK_FMT_CHECK_ARGS
     if (start_ == nullptr) va_end(entry_);
 #endif
   }
@@ -205,9 +234,11 @@ public:
 private:
   void capture_list();
   void scan();
-  // Debug builds: the list must still be where it was when the context was
-  // made, or an argument was taken before the capture and every positional
-  // argument would be off by it.
+  // Debug builds (ZK_FMT_CHECK_ARGS): the list must still be where it was
+  // when the context was made, or an argument was taken before the capture
+  // and every positional argument would be off by it. Not tied to NDEBUG:
+  // distributions build without it, and the copy it takes of the list on
+  // every call costs more than a short conversion.
   void check_unread() const;
 
   Fmt *f_;
@@ -217,7 +248,7 @@ private:
   bool captured_; // the list's start is known: a front's, or base_
   bool scanned_ = false;
   va_list base_;
-#ifndef NDEBUG
+#ifdef ZK_FMT_CHECK_ARGS
   va_list entry_;
 #endif
   ArgType types_[kMaxArgPos + 1]; // filled by scan(), on the first positional use

@@ -13,10 +13,13 @@
 //     nfmt are where the failed flush request left them).
 //   - In a byte sink a UTF-8 sequence is stored whole or not at all, so a sink
 //     that cannot grow (a bounded buffer) never ends in half a character.
-// Its members that the drivers' loops call are inlined, never called out of
-// line: a writer whose address reaches an out-of-line call is kept in memory
-// rather than in registers, and every store through its cursor then waits
-// on a load from the stack (a quarter more time for a short "%s").
+// Its members that the drivers' loops call are forced inline, never left to
+// the compiler's choice: a writer whose address reaches an out-of-line call
+// is kept in memory rather than in registers, and every store through its
+// cursor then waits on a load from the stack (a quarter more time for a
+// short "%s"). At -O2 the compiler inlines less than at -O3 and left
+// put_utf8 out of line, which put every driver's cursor on the stack. Slow
+// paths that do not fit inline write through the record (through()).
 #ifndef ZK_PORTLIB_FMT_FMT_WRITER_H
 #define ZK_PORTLIB_FMT_FMT_WRITER_H
 
@@ -35,6 +38,9 @@
 // more than a short conversion.
 #define ZK_FMT_INLINE __attribute__((always_inline))
 
+// The same on the writer's members and the small helpers of the fast paths.
+#define ZK_FMT_ALWAYS_INLINE [[gnu::always_inline]] inline
+
 namespace zk::fmt::detail {
 
 // A record's count that has passed what an int holds: it stays there, and
@@ -43,7 +49,7 @@ constexpr int kCountOverflow = INT_MAX;
 
 // Adds k units to the record's count; false, and the count at
 // kCountOverflow, when the sum would reach it.
-inline bool add_count(Fmt *f, std::ptrdiff_t k) {
+ZK_FMT_ALWAYS_INLINE bool add_count(Fmt *f, std::ptrdiff_t k) {
   long long n = static_cast<long long>(f->nfmt) + k;
   if (n >= kCountOverflow) [[unlikely]] { // k >= 0, so an overflowed count stays
     f->nfmt = kCountOverflow;
@@ -64,7 +70,7 @@ inline int utf8_sequence_length(const char *s, std::size_t n) {
 
 // memcpy for the short pieces (digits, signs) that most conversions produce:
 // two overlapping fixed-size moves instead of a library call.
-inline void copy_bytes(char *to, const char *from, std::size_t n) {
+ZK_FMT_ALWAYS_INLINE void copy_bytes(char *to, const char *from, std::size_t n) {
   if (n >= 8 && n <= 16) {
     std::uint64_t a, b;
     std::memcpy(&a, from, 8);
@@ -86,7 +92,7 @@ inline void copy_bytes(char *to, const char *from, std::size_t n) {
 
 // memset for the short runs (padding, zeros) of most fields: overlapping
 // fixed-size stores instead of a library call.
-inline void fill_bytes(char *to, char c, std::size_t n) {
+ZK_FMT_ALWAYS_INLINE void fill_bytes(char *to, char c, std::size_t n) {
   if (n >= 4 && n <= 16) {
     std::uint64_t v = 0x0101010101010101u * static_cast<unsigned char>(c);
     if (n >= 8) {
@@ -117,18 +123,23 @@ inline long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
   return runes;
 }
 
+// put_utf8's slow path in a byte sink (the text does not fit the window):
+// writes through the record, out of line.
+bool put_utf8_through(Fmt *f, const char *s, std::size_t n);
+
 template <class Unit> class Writer {
   static_assert(std::is_same_v<Unit, char> || std::is_same_v<Unit, Rune>);
 
 public:
-  explicit Writer(Fmt *f) : f_(f), t_(static_cast<Unit *>(f->to)), stop_(static_cast<char *>(f->stop)) {}
-  ~Writer() { sync(); }
+  ZK_FMT_ALWAYS_INLINE explicit Writer(Fmt *f)
+      : f_(f), t_(static_cast<Unit *>(f->to)), stop_(static_cast<char *>(f->stop)) {}
+  ZK_FMT_ALWAYS_INLINE ~Writer() { sync(); }
   Writer(const Writer &) = delete;
   Writer &operator=(const Writer &) = delete;
 
   // Writer protocol step 4: counts the units since f->to and stores the
   // cursor; false when the count overflowed.
-  bool sync() {
+  ZK_FMT_ALWAYS_INLINE bool sync() {
     bool counted = add_count(f_, t_ - static_cast<Unit *>(f_->to));
     f_->to = t_;
     return counted;
@@ -136,14 +147,14 @@ public:
 
   // Takes the cursor and window from the record again, after something else
   // wrote through it (the writer must have been synced before).
-  void reload() {
+  ZK_FMT_ALWAYS_INLINE void reload() {
     t_ = static_cast<Unit *>(f_->to);
     stop_ = static_cast<char *>(f_->stop);
   }
 
   // n bytes at the cursor for the caller to fill, when the window has them
   // without a flush (byte sinks); null otherwise, and nothing changes.
-  char *take(std::size_t n) {
+  ZK_FMT_ALWAYS_INLINE char *take(std::size_t n) {
     static_assert(std::is_same_v<Unit, char>);
     if (room() < n) return nullptr;
     char *p = t_;
@@ -152,7 +163,7 @@ public:
   }
 
   // Makes n bytes free at the cursor, flushing when they are not.
-  bool reserve(int n) {
+  ZK_FMT_ALWAYS_INLINE bool reserve(int n) {
     if (room() >= static_cast<std::size_t>(n)) return true;
     void *t = __fmtflush(f_, t_, n);
     // The flush has counted and stored the cursor; continue from what it left.
@@ -162,7 +173,7 @@ public:
   }
 
   // One unit: an ASCII character (byte sink) or a Rune (rune sink).
-  bool put(Unit u) {
+  ZK_FMT_ALWAYS_INLINE bool put(Unit u) {
     if (room() >= sizeof(Unit)) [[likely]] {
       *t_++ = u;
       return true;
@@ -210,7 +221,7 @@ public:
 
   // One code point: its UTF-8 encoding in a byte sink, one Rune in a rune sink.
   // The exact length is computed only when fewer than UTFmax bytes are free.
-  bool put_rune(Rune r) {
+  ZK_FMT_ALWAYS_INLINE bool put_rune(Rune r) {
     if constexpr (std::is_same_v<Unit, char>) {
       if (r < Runeself) return put(static_cast<char>(r));
       if (room() < UTFmax && !reserve(runelen(r))) return false;
@@ -225,36 +236,17 @@ public:
   // sequences at a time; decoded into Runes (Runeerror for invalid bytes) in a
   // rune sink. The text must not end inside a sequence that chartorune would
   // read past it (callers pass whole runes, or a span ended by a NUL or '%').
-  bool put_utf8(const char *s, std::size_t n) {
+  ZK_FMT_ALWAYS_INLINE bool put_utf8(const char *s, std::size_t n) {
     if constexpr (std::is_same_v<Unit, char>) {
-      while (n > 0) {
-        std::size_t free = room();
-        if (free >= n) {
-          copy_bytes(t_, s, n);
-          t_ += n;
-          return true;
-        }
-        // Cut before the sequence that straddles the window's end: step back
-        // over at most UTFmax - 1 continuation bytes to its lead byte.
-        std::size_t cut = free;
-        while (cut > 0 && free - cut < UTFmax - 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-          cut--;
-        if (cut == 0) {
-          // Not even the first sequence fits: make room for exactly it.
-          int k = utf8_sequence_length(s, n);
-          if (!reserve(k)) return false;
-          std::memcpy(t_, s, k);
-          t_ += k;
-          s += k;
-          n -= k;
-          continue;
-        }
-        std::memcpy(t_, s, cut);
-        t_ += cut;
-        s += cut;
-        n -= cut;
+      if (room() >= n) [[likely]] {
+        copy_bytes(t_, s, n);
+        t_ += n;
+        return true;
       }
-      return true;
+      if (!sync()) return false;
+      bool ok = put_utf8_through(f_, s, n);
+      reload();
+      return ok;
     } else {
       while (n > 0) {
         Rune r = static_cast<unsigned char>(*s);
@@ -268,15 +260,47 @@ public:
     }
   }
 
-  // A field of the given runes, with blanks to the record's width before
-  // it, or after it under '-': the padding of every verb. In a byte sink
-  // whose window holds the whole field (bytes of text and the blanks) the
-  // room is checked once and store(to) writes the text's bytes at to;
-  // otherwise body() writes the text through the writer.
+  // The whole of put_utf8 in a byte sink, for put_utf8_through.
+  bool put_utf8_cut(const char *s, std::size_t n) {
+    static_assert(std::is_same_v<Unit, char>);
+    while (n > 0) {
+      std::size_t free = room();
+      if (free >= n) {
+        copy_bytes(t_, s, n);
+        t_ += n;
+        return true;
+      }
+      // Cut before the sequence that straddles the window's end: step back
+      // over at most UTFmax - 1 continuation bytes to its lead byte.
+      std::size_t cut = free;
+      while (cut > 0 && free - cut < UTFmax - 1 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) cut--;
+      if (cut == 0) {
+        // Not even the first sequence fits: make room for exactly it.
+        int k = utf8_sequence_length(s, n);
+        if (!reserve(k)) return false;
+        std::memcpy(t_, s, k);
+        t_ += k;
+        s += k;
+        n -= k;
+        continue;
+      }
+      std::memcpy(t_, s, cut);
+      t_ += cut;
+      s += cut;
+      n -= cut;
+    }
+    return true;
+  }
+
+  // A field of the given runes, with blanks to the width before it, or
+  // after it under '-' (fl holds the verb's flags): the padding of every
+  // verb. In a byte sink whose window holds the whole field (bytes of text
+  // and the blanks) the room is checked once and store(to) writes the
+  // text's bytes at to; otherwise body() writes the text through the writer.
   template <class Store, class Body>
-  [[gnu::always_inline]] bool field(long long runes, std::size_t bytes, Store store, Body body) {
-    ulong fl = f_->flags;
-    long long width = (fl & FmtWidth) ? f_->width : 0;
+  [[gnu::always_inline]] bool field(ulong fl, int field_width, long long runes, std::size_t bytes, Store store,
+                                    Body body) {
+    long long width = (fl & FmtWidth) ? field_width : 0;
     std::size_t pad = width > runes ? static_cast<std::size_t>(width - runes) : 0;
     bool left = fl & FmtLeft;
     if constexpr (std::is_same_v<Unit, char> && !std::is_same_v<Store, std::nullptr_t>) {
@@ -301,15 +325,21 @@ public:
     return !left || fill(' ', pad);
   }
 
+  // The same for the verb that the record describes.
+  template <class Store, class Body>
+  [[gnu::always_inline]] bool field(long long runes, std::size_t bytes, Store store, Body body) {
+    return field(f_->flags, f_->width, runes, bytes, store, body);
+  }
+
   // The same without a store: body() always writes the text.
   template <class Body> [[gnu::always_inline]] bool field(long long runes, Body body) {
     return field(runes, 0, nullptr, body);
   }
 
-  Fmt *record() const { return f_; }
+  ZK_FMT_ALWAYS_INLINE Fmt *record() const { return f_; }
 
 private:
-  std::size_t room() const {
+  ZK_FMT_ALWAYS_INLINE std::size_t room() const {
     char *t = reinterpret_cast<char *>(t_);
     return stop_ > t ? static_cast<std::size_t>(stop_ - t) : 0;
   }

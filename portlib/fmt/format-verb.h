@@ -77,15 +77,6 @@ template <class Unit> int read_star(const Unit *&p) {
   return 0;
 }
 
-// Sets the record's description of the verb being converted, which
-// converters and installed handlers read.
-inline void describe_verb(Fmt *f, const Spec &s) {
-  f->r = s.verb;
-  f->width = s.width;
-  f->prec = s.prec;
-  f->flags = s.flags;
-}
-
 // Writes an unknown conversion as it stands in the format, from the '%' to
 // the verb.
 template <class Unit> int echo(Fmt *f, const Unit *from, const Unit *to) {
@@ -106,42 +97,63 @@ template <class Unit> int echo(Fmt *f, const Unit *from, const Unit *to) {
   return put_all(w);
 }
 
+// The verbs that convert() converts inline, from the parsed conversion.
+constexpr bool converted_inline(Rune verb) {
+  switch (verb) {
+  case 'd':
+  case 'i':
+  case 'u':
+  case 'o':
+  case 'x':
+  case 'X':
+  case 'b':
+  case 'p':
+  case 's':
+    return true;
+  default:
+    return false;
+  }
+}
+
 // The verbs converted out of line, c C S and %: the verb in f->r.
 int convert_record(Fmt *f);
 
-// Runs the built-in converter of the verb that the record describes, or
-// echoes an unknown conversion (from, just past its '%', to end). The
-// integer verbs and s, the common ones, are converted here, the float verbs
-// through the record.
+// Runs the built-in converter of the verb s, or echoes an unknown
+// conversion (from, just past its '%', to end). The integer verbs and s,
+// the common ones, are converted here from s; the others through the
+// record, which then describes the verb.
 template <class Out, class Unit>
-[[gnu::always_inline]] inline int convert(Writer<Out> &w, const Unit *from, const Unit *end) {
-  Rune verb = w.record()->r;
+[[gnu::always_inline]] inline int convert(Writer<Out> &w, const Spec &s, const Unit *from, const Unit *end) {
+  Rune verb = s.verb;
   // The commonest verbs by a compare each, before the table jump.
-  if (verb == 'd') return convert_integer(w, true);
-  if (verb == 's') return convert_string(w);
-  if (verb == 'x') return convert_integer(w, false);
+  if (verb == 'd') return convert_integer(w, s, true);
+  if (verb == 's') return convert_string(w, s);
+  if (verb == 'x') return convert_integer(w, s, false);
   switch (verb) {
   case 'i':
-    return convert_integer(w, true);
+    return convert_integer(w, s, true);
   case 'u':
   case 'o':
   case 'X':
   case 'b':
   case 'p':
-    return convert_integer(w, false);
+    return convert_integer(w, s, false);
   case 'e':
   case 'E':
   case 'f':
   case 'F':
   case 'g':
   case 'G':
+    describe_verb(w.record(), s);
     return through_record(w, convert_float);
   case 'c':
   case 'C':
   case 'S':
   case '%':
+    describe_verb(w.record(), s);
     return through_record(w, convert_record);
   default: // unknown, or no verb
+    describe_verb(w.record(), s);
     return through_record(w, [&](Fmt *f) { return echo(f, from, end); });
   }
 }
@@ -319,8 +331,10 @@ template <class Out, class Unit>
     installed = find_installed(s.verb);
   int rc;
   if (!installed && !s.from_list) [[likely]] {
-    describe_verb(w.record(), s);
-    rc = convert(w, fmt, end);
+    rc = convert(w, s, fmt, end);
+    // After an inline converter the record describes the verb too, as after
+    // any other; stored last, nothing waits on these stores.
+    if (converted_inline(s.verb)) describe_verb(w.record(), s);
   } else if (installed || is_builtin_verb(s.verb)) {
     rc = through_record(w, [s, installed, ctx](Fmt *f) { return convert_general(f, s, installed, ctx); });
   } else { // unknown, or no verb: echoed without taking an argument

@@ -18,10 +18,11 @@ namespace zk::fmt::detail {
 int layout_integer(Fmt *f, uvlong v, bool neg, char *end);
 
 // is_signed: the verb is d or i.
-template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<Unit> &w, bool is_signed) {
+template <class Unit>
+[[gnu::always_inline]] inline int convert_integer(Writer<Unit> &w, const Spec &s, bool is_signed) {
   Fmt *f = w.record();
-  ulong fl = f->flags;
-  Rune verb = f->r;
+  ulong fl = s.flags;
+  Rune verb = s.verb;
 
   // The argument, as a magnitude and a sign.
   uvlong v;
@@ -71,7 +72,7 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
     // width around them. Stored straight into the window when it has room.
     bool hex = verb == 'x';
     int ndigits = hex ? hex_count(v) : decimal_count(v);
-    long long width = (fl & FmtWidth) ? f->width : 0;
+    long long width = (fl & FmtWidth) ? s.width : 0;
     long long len = ndigits + neg;
     std::size_t zeros =
         (fl & (FmtZero | FmtLeft)) == FmtZero && width > len ? static_cast<std::size_t>(width - len) : 0;
@@ -88,8 +89,9 @@ template <class Unit> [[gnu::always_inline]] inline int convert_integer(Writer<U
       return (!neg || w.put('-')) && w.fill('0', zeros) &&
              w.put_ascii(digits(end), static_cast<std::size_t>(ndigits));
     };
-    return w.field(static_cast<long long>(bytes), bytes, store, body) ? kOk : kFailed;
+    return w.field(fl, s.width, static_cast<long long>(bytes), bytes, store, body) ? kOk : kFailed;
   }
+  describe_verb(f, s);
   return through_record(w, [&](Fmt *f) { return layout_integer(f, v, neg, end); });
 }
 

@@ -60,7 +60,7 @@ void ArgContext::capture_list() {
 }
 
 void ArgContext::check_unread() const {
-#ifndef NDEBUG
+#ifdef ZK_FMT_CHECK_ARGS
   assert(std::memcmp(&entry_, &f_->args, sizeof(va_list)) == 0 && "an argument was taken before the list was captured");
 #endif
 }

@@ -12,7 +12,7 @@ namespace zk::fmt::detail {
 template <class Unit> int convert_runes(Writer<Unit> &w) {
   Fmt *f = w.record();
   const Rune *s = va_arg(f->args, const Rune *);
-  if (s == nullptr) return string_verb(w, kNil); // the same text as the s verb gives
+  if (s == nullptr) return string_verb(w, described_verb(f), nil_text()); // the same text as the s verb gives
   long long max = (f->flags & FmtPrec) ? f->prec : -1;
   long long runes = 0;
   while (runes != max && s[runes] != 0) runes++;

@@ -78,12 +78,13 @@ template <class Out> int convert_rest(Fmt *f) {
 int run_converter(Fmt *f, Converter installed) {
   if (installed) return installed(f) < 0 ? kFailed : kOk;
   const char *none = nullptr;
+  Spec s = described_verb(f);
   if (f->runes) {
     Writer<Rune> w(f);
-    return convert(w, none, none);
+    return convert(w, s, none, none);
   }
   Writer<char> w(f);
-  return convert(w, none, none);
+  return convert(w, s, none, none);
 }
 
 } // namespace

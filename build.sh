@@ -137,6 +137,8 @@ cmd_coverage() {
   build_preset coverage || return 1
   find "$dir" -name '*.gcda' -delete
   log "test coverage"
+  # The preset leaves out install/consumers: the installed archives carry the
+  # gcov counters, which a consumer built as the README says does not link.
   ctest --preset coverage || return 1
   rm -rf "$report" && mkdir -p "$report"
   log "coverage report in $report"

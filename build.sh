@@ -136,6 +136,10 @@ cmd_coverage() {
   local dir=build/coverage report=build/coverage-report
   build_preset coverage || return 1
   find "$dir" -name '*.gcda' -delete
+  # Objects a source no longer builds keep notes of its old lines, which
+  # gcovr would merge with the new ones: both go.
+  ninja -C "$dir" -t cleandead >/dev/null
+  find "$dir" -name '*.gcno' | while read -r g; do [ -f "${g%.gcno}.o" ] || rm -f "$g"; done
   log "test coverage"
   # The preset leaves out install/consumers: the installed archives carry the
   # gcov counters, which a consumer built as the README says does not link.

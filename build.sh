@@ -130,8 +130,8 @@ cmd_demo() {
   log "pair-counter: run $bin/demos/pair-counter/pair-counter in two terminals (see README.md)"
 }
 
-# Line and branch coverage of the product code (not the tests, benchmarks or
-# fuzzers) over the amd64 tests. Counters of earlier runs are cleared first.
+# Line and branch coverage of the product code (not the tests, benchmarks,
+# fuzzers or the docs' examples) over the amd64 tests. Counters of earlier runs are cleared first.
 cmd_coverage() {
   local dir=build/coverage report=build/coverage-report
   build_preset coverage || return 1
@@ -149,7 +149,7 @@ cmd_coverage() {
   # Branches the compiler adds for exceptions it never throws are left out,
   # and so are those of assertions that only fail on a broken invariant.
   gcovr --root . --object-directory "$dir" \
-    --exclude 'tests/' --exclude 'bench/' --exclude 'fuzz/' --exclude 'build/' \
+    --exclude 'tests/' --exclude 'bench/' --exclude 'fuzz/' --exclude 'examples/' --exclude 'build/' \
     --exclude-throw-branches --exclude-unreachable-branches \
     --txt "$report/summary.txt" --html-details "$report/index.html" --print-summary || return 1
   cat "$report/summary.txt"

@@ -12,8 +12,9 @@
 #include <stdint.h>
 
 typedef uint32_t Rune;
-typedef int64_t vlong;
-typedef uint64_t uvlong;
+/* long long on every target, so that %lld and %llu fit them as in C. */
+typedef long long vlong;
+typedef unsigned long long uvlong;
 typedef unsigned char uchar;
 typedef unsigned short ushort;
 typedef unsigned int uint;

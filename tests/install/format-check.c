@@ -8,14 +8,15 @@
 #include <stdlib.h>
 
 #ifndef CALL
-void good(Biobuf *bp, char *buf, char *e, va_list args);
-void good(Biobuf *bp, char *buf, char *e, va_list args) {
+void good(Biobuf *bp, char *buf, char *e, va_list args, vlong v, uvlong u);
+void good(Biobuf *bp, char *buf, char *e, va_list args, vlong v, uvlong u) {
   print("%d %s\n", 42, "ok");
   fprint(2, "%s %ld\n", "ok", 42L);
   snprint(buf, 8, "%5.2f", 2.5);
   free(smprint("%x", 42u));
   seprint(buf, e, "%c%c", 'o', 'k');
   Bprint(bp, "%lld\n", 42LL);
+  print("%lld %llu %llx %lld\n", v, u, u, Boffset(bp)); /* vlong and uvlong are long long */
   vfprint(1, "%d\n", args);
 }
 #elif CALL <= 7

@@ -204,7 +204,10 @@ struct Model {
     double v = -12345.0;
     int r = Bgetd(&bp, &v);
     if (at(p) == Beof) {
-      if (r != -1 || v != -12345.0) fail("Bgetd at end of input", pos);
+      // A number that ends the input is kept when a digit came before the end.
+      bool digit = false;
+      for (long long i = pos; i < len(); i++) digit = digit || (d[i] >= '0' && d[i] <= '9');
+      if (digit ? r != 1 : r != -1 || v != -12345.0) fail("Bgetd at end of input", pos);
       if (pos < len()) pos = len();
     } else {
       if (r != 1) fail("Bgetd", pos);

@@ -128,12 +128,18 @@ double ref_charstod(const std::string &s, size_t *stop, bool *exp_ok) {
     }
   }
   *stop = i;
-  exp -= dig;
-  if (exp < 0) exp = -exp, eneg = !eneg;
-  double p = __fmtpow10(static_cast<int>(exp));
-  // Zero stays zero under a power of ten past the double range (0 x inf is no number).
-  if (num != 0) num = eneg ? num / p : num * p;
-  return neg ? -num : num;
+  (void)num, (void)dig, (void)eneg;
+  // The value is the nearest double to the text scanned, as strtod gives it
+  // in the C locale; a bare sign, point or exponent letter reads as zero.
+  std::string t = s.substr(0, i);
+  size_t e = t.find_first_of("eE");
+  if (e != std::string::npos && (e + 1 == t.size() || !is_digit(static_cast<unsigned char>(t.back()))))
+    t.erase(e);
+  bool any = false; // a digit before any exponent
+  for (size_t k = 0; k < t.size() && t[k] != 'e' && t[k] != 'E'; k++)
+    any = any || is_digit(static_cast<unsigned char>(t[k]));
+  if (!any) return neg ? -0.0 : 0.0;
+  return strtod(t.c_str(), nullptr);
 }
 
 void check_charstod(FuzzedDataProvider &in) {

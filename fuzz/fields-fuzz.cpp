@@ -107,39 +107,27 @@ double ref_charstod(const std::string &s, size_t *stop, bool *exp_ok) {
   while (c() == ' ' || c() == '\t') i++;
   bool neg = false;
   if (c() == '-' || c() == '+') neg = c() == '-', i++;
-  double num = 0;
-  while (is_digit(c())) num = num * 10 + (c() - '0'), i++;
+  bool digits = false; // a digit before any exponent
+  while (is_digit(c())) digits = true, i++;
   if (c() == '.') i++;
-  int dig = 0;
-  while (is_digit(c())) num = num * 10 + (c() - '0'), dig++, i++;
-  long long exp = 0;
-  bool eneg = false;
+  while (is_digit(c())) digits = true, i++;
+  size_t number = i; // the text that strtod reads as the value
   *exp_ok = true;
   if (c() == 'e' || c() == 'E') {
     i++;
-    if (c() == '+') {
-      i++;
-    } else if (c() == '-') {
-      eneg = true, dig = -dig, i++;
-    }
+    if (c() == '+' || c() == '-') i++;
+    long long exp = 0;
     while (is_digit(c())) {
       exp = exp * 10 + (c() - '0'), i++;
       if (exp > 100000000) *exp_ok = false, exp = 100000000;
+      number = i;
     }
   }
   *stop = i;
-  (void)num, (void)dig, (void)eneg;
-  // The value is the nearest double to the text scanned, as strtod gives it
-  // in the C locale; a bare sign, point or exponent letter reads as zero.
-  std::string t = s.substr(0, i);
-  size_t e = t.find_first_of("eE");
-  if (e != std::string::npos && (e + 1 == t.size() || !is_digit(static_cast<unsigned char>(t.back()))))
-    t.erase(e);
-  bool any = false; // a digit before any exponent
-  for (size_t k = 0; k < t.size() && t[k] != 'e' && t[k] != 'E'; k++)
-    any = any || is_digit(static_cast<unsigned char>(t[k]));
-  if (!any) return neg ? -0.0 : 0.0;
-  return strtod(t.c_str(), nullptr);
+  // The nearest double to the text scanned, as strtod gives it in the C
+  // locale; a bare sign or point reads as zero.
+  if (!digits) return neg ? -0.0 : 0.0;
+  return strtod(s.substr(0, number).c_str(), nullptr);
 }
 
 void check_charstod(FuzzedDataProvider &in) {

@@ -29,11 +29,17 @@ private:
   void number(int c);
   void name(int c);
   void directive();
+  void find_settled();
+  bool copy_settled(const char *at);
 
   Sink &out_;
   Expander &ex_;
   const Io *last_io_ = nullptr; // the input the last token came from
   bool fresh_ = false;          // an expansion was pushed since the last token
+  // The level of the last token, and where its next settled stretch begins
+  // (null when it has none).
+  Level *settled_lv_ = nullptr;
+  const char *settled_at_ = nullptr;
 };
 
 // Preprocesses the whole input to out.

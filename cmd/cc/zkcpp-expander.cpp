@@ -39,12 +39,6 @@ constexpr int kMaxNesting = 4096;
 // unless the scanner could read on into b (a name or number going on, a
 // number's '.' or exponent sign, a comment), or, at a text's end, a '/' or
 // '.' looks at what follows.
-// Bytes of macro text that settle: no name, constant or comment begins at
-// them, and they are read back as they stand (no newline).
-constexpr bool settles(int c) {
-  return !starts_name(c) && c != '"' && c != '\'' && c != '/' && c != '\n';
-}
-
 bool ends_token(int a, int b) {
   if (b < 0) return a != '/' && a != '.';
   if ((continues_name(a) || a == '.') && (continues_name(b) || b == '.')) return false;
@@ -418,9 +412,9 @@ void Expander::settle_arg(const Arg &a, const char *t, int32 n) {
 void Expander::settle_text(const char *t, int32 k, int32 n) {
   int32 i = 0;
   while (i < k) {
-    while (i < k && !settles(t[i] & 0xFF)) i++;
+    while (i < k && !zk::cc::kBytes.has(t[i], zk::cc::kSettledByte)) i++;
     int32 j = i;
-    while (j < k && settles(t[j] & 0xFF)) j++;
+    while (j < k && zk::cc::kBytes.has(t[j], zk::cc::kSettledByte)) j++;
     if (j > i) add_settled(n + i, n + j);
     i = j;
   }

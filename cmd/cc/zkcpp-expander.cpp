@@ -34,6 +34,9 @@ constexpr int64_t kMaxLineExpansion = 16 << 20;
 // dropped like one.
 constexpr int kMaxNesting = 4096;
 
+// Stored forms kept walked at most (see Expander::known).
+constexpr uint32_t kMaxKnown = 4096;
+
 // Whether a token whose last byte is a ends there when the byte after it is
 // b (negative: the text ends, and what follows comes from another): true
 // unless the scanner could read on into b (a name or number going on, a
@@ -72,6 +75,13 @@ struct Expander::Arg {
   bool open;
 };
 
+struct Expander::Item {
+  static constexpr int kText = -1, kCut = -2;
+  int32 off, len; // text: form bytes [off, off + len)
+  int param;      // the parameter, or kText, or kCut (an escape cut off by the body's end)
+  int32 runs, nruns;
+};
+
 Expander::Expander() = default;
 
 Expander::~Expander() {
@@ -83,6 +93,10 @@ void Expander::reset() {
   hides_ = nullptr;
   nhides_ = usedhides_ = 0;
   nesting_ = 0;
+  known_.clear();
+  nknown_ = 0;
+  items_.clear();
+  runs_.clear();
   text_.clear();
   paints_.clear();
   lives_.clear();
@@ -406,42 +420,87 @@ void Expander::settle_arg(const Arg &a, const char *t, int32 n) {
   if (a.len > cur) add_settled(n + cur, n + a.len);
 }
 
-// The settled stretches of macro text t (k bytes) placed at n in a result:
-// its runs of bytes where no name, constant or comment begins, which read
-// back as they stand.
-void Expander::settle_text(const char *t, int32 k, int32 n) {
-  int32 i = 0;
-  while (i < k) {
-    while (i < k && !zk::cc::kBytes.has(t[i], zk::cc::kSettledByte)) i++;
-    int32 j = i;
-    while (j < k && zk::cc::kBytes.has(t[j], zk::cc::kSettledByte)) j++;
-    if (j > i) add_settled(n + i, n + j);
-    i = j;
-  }
+// The settled stretches of macro text it placed at n in a result.
+void Expander::settle_text(const Item &it, int32 n) {
+  for (int32 j = 0; j < it.nruns; j++) add_settled(n + runs_[it.runs + 2 * j], n + runs_[it.runs + 2 * j + 1]);
 }
 
-Expand Expander::substitute(Sym *s, const Arg *args, int nargs, char *b, int32 *len) {
-  form::Pieces pieces(s->macro);
+// The pieces of stored form m, walked the first time it is met. The
+// settled runs of its text are its runs of bytes where no name, constant or
+// comment begins, which read back as they stand.
+const Expander::Known &Expander::known(const char *m) {
+  if (2 * (nknown_ + 1) > known_.size()) {
+    std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0});
+    old.swap(known_);
+    for (const Known &k : old) {
+      if (k.m == nullptr) continue;
+      size_t j = pointer_hash(k.m, nullptr) & (known_.size() - 1);
+      while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
+      known_[j] = k;
+    }
+  }
+  size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
+  for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
+    if (known_[j].m == m) return known_[j];
+  auto at = static_cast<int32>(items_.size());
+  auto text = [&](const char *t, int32 k) {
+    auto r = static_cast<int32>(runs_.size());
+    int32 i = 0;
+    while (i < k) {
+      while (i < k && !zk::cc::kBytes.has(t[i], zk::cc::kSettledByte)) i++;
+      int32 e = i;
+      while (e < k && zk::cc::kBytes.has(t[e], zk::cc::kSettledByte)) e++;
+      if (e > i) {
+        runs_.push_back(i);
+        runs_.push_back(e);
+      }
+      i = e;
+    }
+    items_.push_back({static_cast<int32>(t - m), k, Item::kText, r, (static_cast<int32>(runs_.size()) - r) / 2});
+  };
+  if (form::object_like(m)) {
+    const char *body = form::body(m);
+    text(body, static_cast<int32>(strlen(body)));
+  } else {
+    form::Pieces pieces(m);
+    for (form::Piece p = pieces.next(); p.kind != form::Piece::kEnd; p = pieces.next()) {
+      if (p.kind == form::Piece::kText) {
+        text(p.text, p.len);
+      } else if (p.kind == form::Piece::kParam) {
+        // A reference below the first parameter names no argument, as one past the last.
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0});
+      } else {
+        items_.push_back({0, 0, Item::kCut, 0, 0});
+        break;
+      }
+    }
+  }
+  nknown_++;
+  known_[j] = {m, at, static_cast<int32>(items_.size()) - at};
+  return known_[j];
+}
+
+Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len) {
   constexpr int32 kCap = kExpandSize - 1;
   int32 n = 0;
   int last = -1;
   bool last_arg = false;
   pending_.clear();
   pending_settled_.clear();
-  for (;;) {
-    form::Piece p = pieces.next();
+  for (int32 i = 0; i < f.n; i++) {
+    const Item &p = items_[f.at + i];
     const char *t;
     int32 k;
-    bool arg = p.kind == form::Piece::kParam;
-    if (p.kind == form::Piece::kText) {
-      t = p.text;
+    bool arg = p.param >= 0;
+    if (p.param == Item::kText) {
+      t = f.m + p.off;
       k = p.len;
     } else if (arg) {
-      if (p.param < 0 || p.param >= nargs) continue;
+      if (p.param >= nargs) continue;
       t = text_.data() + args[p.param].start;
       k = args[p.param].len;
     } else {
-      if (p.kind == form::Piece::kCut) yyerror("syntax in macro expansion: %s", s->name);
+      yyerror("syntax in macro expansion: %s", s->name);
       break;
     }
     if (k == 0) continue;
@@ -456,7 +515,7 @@ Expand Expander::substitute(Sym *s, const Arg *args, int nargs, char *b, int32 *
       for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
       if (!a.open) settle_arg(a, t, n);
     } else {
-      settle_text(t, k, n);
+      settle_text(p, n);
     }
     memcpy(b + n, t, static_cast<size_t>(k));
     n += k;
@@ -470,6 +529,15 @@ Expand Expander::substitute(Sym *s, const Arg *args, int nargs, char *b, int32 *
 
 void Expander::expand(Sym *s) {
   if (abandon_) return;
+  // Only a source line's expansion starts here, none under way to hold on
+  // to the forms known: past a bound they are forgotten, to keep the room
+  // small where a file defines macro after macro.
+  if (nesting_ == 0 && (nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown)) {
+    std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0});
+    nknown_ = 0;
+    items_.clear();
+    runs_.clear();
+  }
   Level *here = level_of(iostack);
   if (here == nullptr) outermost_ = s;
   if (on_expand != nullptr) on_expand(++count_);
@@ -480,7 +548,8 @@ void Expander::expand(Sym *s) {
     auto n = static_cast<int32>(strlen(b));
     pending_.clear();
     pending_settled_.clear();
-    settle_text(b, n, 0);
+    const Known &f = known(s->macro);
+    if (n == items_[f.at].len) settle_text(items_[f.at], 0); // not when the body was refused
     push(s, full_set(here), b, n);
     return;
   }
@@ -510,22 +579,24 @@ void Expander::expand(Sym *s) {
     map_args(*a, snap, raw);
     segs_.resize(snap);
 
-    // Each argument that the body uses, expanded on its own.
+    // Each argument that the body uses, expanded on its own. (Forms met
+    // meanwhile may move items_: the form is kept by value.)
     Arg args[kMaxParams]; // those the body uses are set before substitute reads them
     bool done[kMaxParams] = {};
-    form::Pieces pieces(s->macro);
-    for (form::Piece p = pieces.next(); p.kind == form::Piece::kText || p.kind == form::Piece::kParam;
-         p = pieces.next()) {
-      if (p.kind != form::Piece::kParam || p.param < 0 || p.param >= a->n || done[p.param]) continue;
-      done[p.param] = true;
-      expand_arg(raw[p.param], base, &args[p.param]);
+    const Known f = known(s->macro);
+    for (int32 i = 0; i < f.n; i++) {
+      int param = items_[f.at + i].param;
+      if (param == Item::kCut) break;
+      if (param < 0 || param >= a->n || done[param]) continue;
+      done[param] = true;
+      expand_arg(raw[param], base, &args[param]);
       if (abandon_) break;
     }
     if (!abandon_) {
       newio();
       char *b = ionext->b;
       int32 len = 0;
-      r = substitute(s, args, a->n, b, &len);
+      r = substitute(s, f, args, a->n, b, &len);
       if (r == Expand::kDone) {
         zk::cc::trace_expansion(s, b);
         text_.resize(text_mark);

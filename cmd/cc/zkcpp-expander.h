@@ -167,19 +167,34 @@ private:
   const Hide *hide_add(const Hide *h, Sym *s);
   const Hide *full_set(Level *lv);
   Level *level_at(int depth);
-  struct Arg; // an argument expanded on its own
+  struct Arg;  // an argument expanded on its own
+  struct Item; // a piece of a stored form, with its settled runs
+  struct Known { // a stored form and its pieces in items_
+    const char *m;
+    int32 at, n;
+  };
+  const Known &known(const char *m);
   void map_args(const zk::cc::CallArgs &a, size_t snap, Raw *raw);
   void expand_arg(const Raw &r, const Hide *off, Arg *out);
   void add_settled(int32 from, int32 to);
   void settle_arg(const Arg &a, const char *t, int32 n);
-  void settle_text(const char *t, int32 k, int32 n);
-  zk::cc::Expand substitute(Sym *s, const Arg *args, int nargs, char *b, int32 *len);
+  void settle_text(const Item &it, int32 n);
+  zk::cc::Expand substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len);
   void push(Sym *s, const Hide *base, char *b, int32 n);
   void give_up();
 
   // Interned sets: an open-addressed table of nodes.
   Hide **hides_ = nullptr;
   uint32_t nhides_ = 0, usedhides_ = 0;
+
+  // The stored forms met so far, each walked once: an open-addressed table
+  // of them, their pieces, and the settled runs of their text (pairs,
+  // relative to the piece). A form never changes once defined, and its
+  // room is not reused while the table holds it (reset forgets them all).
+  std::vector<Known> known_;
+  uint32_t nknown_ = 0;
+  std::vector<Item> items_;
+  std::vector<int32> runs_;
 
   std::vector<std::unique_ptr<Level>> levels_; // by depth
   // Room for the arguments of each call under way, by nesting.

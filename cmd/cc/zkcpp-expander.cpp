@@ -82,7 +82,7 @@ struct Expander::Item {
   int32 runs, nruns;
 };
 
-Expander::Expander() = default;
+Expander::Expander() : pending_settled_(kSettledRoom) {}
 
 Expander::~Expander() {
   free(hides_);
@@ -379,7 +379,7 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
   lv->fence = false;
   lv->paint.assign(pending_.begin(), pending_.end());
   // A stretch is settled only if its last token ends with it.
-  for (size_t i = 0; i < pending_settled_.size(); i += 2) {
+  for (int32 i = 0; i < nsettled_; i += 2) {
     int32 to = pending_settled_[i + 1];
     if (ends_token(b[to - 1] & 0xFF, to < n ? b[to] & 0xFF : -1)) {
       lv->settled.push_back(pending_settled_[i]);
@@ -397,13 +397,16 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
 // painted names go to pending_.
 // [from, to) of the result being made is settled; it joins a stretch that
 // ends where it begins.
-void Expander::add_settled(int32 from, int32 to) {
-  if (!pending_settled_.empty() && pending_settled_.back() == from) {
-    pending_settled_.back() = to;
+// Stretches are apart unless joined, so a result of n bytes has fewer than
+// n + 2 ends; one past the room (which cannot happen) is only not settled.
+inline void Expander::add_settled(int32 from, int32 to) {
+  if (nsettled_ > 0 && pending_settled_[nsettled_ - 1] == from) {
+    pending_settled_[nsettled_ - 1] = to;
     return;
   }
-  pending_settled_.push_back(from);
-  pending_settled_.push_back(to);
+  if (nsettled_ + 2 > kSettledRoom) return;
+  pending_settled_[nsettled_++] = from;
+  pending_settled_[nsettled_++] = to;
 }
 
 // The settled stretches of argument a (text t) placed at n in a result:
@@ -486,7 +489,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
   int last = -1;
   bool last_arg = false;
   pending_.clear();
-  pending_settled_.clear();
+  nsettled_ = 0;
   for (int32 i = 0; i < f.n; i++) {
     const Item &p = items_[f.at + i];
     const char *t;
@@ -547,7 +550,7 @@ void Expander::expand(Sym *s) {
     macexpandn(s, b, kExpandSize);
     auto n = static_cast<int32>(strlen(b));
     pending_.clear();
-    pending_settled_.clear();
+    nsettled_ = 0;
     const Known &f = known(s->macro);
     if (n == items_[f.at].len) settle_text(items_[f.at], 0); // not when the body was refused
     push(s, full_set(here), b, n);

@@ -225,7 +225,10 @@ private:
   bool abandon_ = false;     // the budget ran out: every call under way ends
   long count_ = 0;
   std::vector<int32> pending_;         // painted names of the result being pushed
-  std::vector<int32> pending_settled_; // its settled stretches
+  // Its settled stretches: nsettled_ ends, in room for any result's.
+  static constexpr int32 kSettledRoom = kExpandSize + 4;
+  std::vector<int32> pending_settled_;
+  int32 nsettled_ = 0;
 };
 
 class ArgText {

@@ -5,7 +5,9 @@
 // macro name that may expand to the Expander. Its sink is the output for
 // the whole input, or an argument's text while the Expander expands that
 // argument on its own. Where a token read from one text would join the last
-// one written from another, it writes a blank between them.
+// one written from another, it writes a blank between them. Where a token
+// begins at the start of a settled stretch of a text read again (see
+// zkcpp-expander.h), it copies the stretch instead of reading it.
 #ifndef ZK_CMD_CC_ZKCPP_SCANNER_H
 #define ZK_CMD_CC_ZKCPP_SCANNER_H
 

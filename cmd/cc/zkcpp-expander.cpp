@@ -425,7 +425,8 @@ void Expander::settle_arg(const Arg &a, const char *t, int32 n) {
 
 // The settled stretches of macro text it placed at n in a result.
 void Expander::settle_text(const Item &it, int32 n) {
-  for (int32 j = 0; j < it.nruns; j++) add_settled(n + runs_[it.runs + 2 * j], n + runs_[it.runs + 2 * j + 1]);
+  for (int32 j = 0; j < it.nruns; j++)
+    add_settled(n + runs_[it.runs + 2 * j], n + runs_[it.runs + 2 * j + 1]);
 }
 
 // The pieces of stored form m, walked the first time it is met. The
@@ -459,7 +460,8 @@ const Expander::Known &Expander::known(const char *m) {
       }
       i = e;
     }
-    items_.push_back({static_cast<int32>(t - m), k, Item::kText, r, (static_cast<int32>(runs_.size()) - r) / 2});
+    items_.push_back(
+        {static_cast<int32>(t - m), k, Item::kText, r, (static_cast<int32>(runs_.size()) - r) / 2});
   };
   if (form::object_like(m)) {
     const char *body = form::body(m);

@@ -167,8 +167,8 @@ private:
   const Hide *hide_add(const Hide *h, Sym *s);
   const Hide *full_set(Level *lv);
   Level *level_at(int depth);
-  struct Arg;  // an argument expanded on its own
-  struct Item; // a piece of a stored form, with its settled runs
+  struct Arg;    // an argument expanded on its own
+  struct Item;   // a piece of a stored form, with its settled runs
   struct Known { // a stored form and its pieces in items_
     const char *m;
     int32 at, n;
@@ -224,7 +224,7 @@ private:
   Sym *outermost_ = nullptr; // the macro named in the source that the expansion under way began from
   bool abandon_ = false;     // the budget ran out: every call under way ends
   long count_ = 0;
-  std::vector<int32> pending_;         // painted names of the result being pushed
+  std::vector<int32> pending_; // painted names of the result being pushed
   // Its settled stretches: nsettled_ ends, in room for any result's.
   static constexpr int32 kSettledRoom = kExpandSize + 4;
   std::vector<int32> pending_settled_;
@@ -237,7 +237,8 @@ public:
 
   explicit ArgText(Expander &ex)
       : ex_(ex), start_(static_cast<int32>(ex.text_.size())),
-        paint_start_(static_cast<int32>(ex.paints_.size())), live_start_(static_cast<int32>(ex.lives_.size())) {}
+        paint_start_(static_cast<int32>(ex.paints_.size())),
+        live_start_(static_cast<int32>(ex.lives_.size())) {}
 
   void put(int c) { ex_.text_.push_back(static_cast<char>(c)); }
   int32 put_run(uint8_t k, int32 max = INT32_MAX);

@@ -240,8 +240,9 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
   } else {
     out_.put(c);
     // Punctuation stops where settled text begins, for run to copy it.
-    out_.put_run(kPlainByte, settled_at_ != nullptr && settled_at_ >= fi.p ? static_cast<int32>(settled_at_ - fi.p)
-                                                                           : INT32_MAX);
+    out_.put_run(kPlainByte, settled_at_ != nullptr && settled_at_ >= fi.p
+                                 ? static_cast<int32>(settled_at_ - fi.p)
+                                 : INT32_MAX);
   }
 }
 
@@ -291,7 +292,8 @@ template <typename Sink> void Scanner<Sink>::run() {
       if (zk::cc::would_join(out_.last(), c)) out_.put(' ');
       find_settled();
     }
-    if (settled_at_ != nullptr && buffered && from == iostack && fi.p - 1 >= settled_at_ && copy_settled(fi.p - 1))
+    if (settled_at_ != nullptr && buffered && from == iostack && fi.p - 1 >= settled_at_ &&
+        copy_settled(fi.p - 1))
       continue;
     token(c);
   }
@@ -301,8 +303,9 @@ template <typename Sink> void Scanner<Sink>::run() {
 template <typename Sink> void Scanner<Sink>::find_settled() {
   Level *lv = Expander::level_of(iostack);
   settled_lv_ = lv;
-  settled_at_ = lv != nullptr && lv->next_settled < lv->settled.size() ? lv->text + lv->settled[lv->next_settled]
-                                                                       : nullptr;
+  settled_at_ = lv != nullptr && lv->next_settled < lv->settled.size()
+                    ? lv->text + lv->settled[lv->next_settled]
+                    : nullptr;
 }
 
 // A token begins at `at` (its byte read), at or past the next settled

@@ -278,7 +278,8 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       // argument and a call's arguments; a call may still take copied text
       // as its arguments; a function-like name at an argument's end still
       // takes a '(' of the body.
-      {"#define CALL1(g) g(1)\n#define AP(a) ID(a)\nAP(CALL1(ID(ID))) ID(CALL1(ID(ID)))", "ID ( 1 ) ID ( 1 )"},
+      {"#define CALL1(g) g(1)\n#define AP(a) ID(a)\nAP(CALL1(ID(ID))) ID(CALL1(ID(ID)))",
+       "ID ( 1 ) ID ( 1 )"},
       {"#define OBJ (1 + 2)\n#define APPLY(g, a) g(a) + a\nAPPLY(SQ, OBJ) ID(OBJ)OBJ",
        "( ( ( 1 + 2 ) ) * ( ( 1 + 2 ) ) ) + ( 1 + 2 ) ( 1 + 2 ) ( 1 + 2 )"},
       {"#define TAIL(a) a (1) a\nTAIL(SQ) TAIL(ID(SQ))", "( ( 1 ) * ( 1 ) ) SQ ( ( 1 ) * ( 1 ) ) SQ"},

@@ -84,10 +84,12 @@ constexpr bool would_join(int a, int b) {
 // Bytes that the readers' fast paths take straight from the input buffer:
 // those that go on a name, those that go on a number (but a sign), those
 // that the preprocessor passes on as they are once a line has begun (no
-// newline, quote, comment, number or name starts there), and those that a
+// newline, quote, comment, number or name starts there), those that a
 // macro call's arguments take as plain text (no newline, quote, comment,
-// comma or parenthesis).
-enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4, kArgByte = 8 };
+// comma or parenthesis), and those of macro text that zkcpp can copy
+// without reading them again (no newline, and no name, constant or comment
+// starts there).
+enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4, kArgByte = 8, kSettledByte = 16 };
 inline constexpr struct ByteClasses {
   uint8_t of[256] = {};
   constexpr ByteClasses() {
@@ -98,6 +100,7 @@ inline constexpr struct ByteClasses {
         of[c] |= kPlainByte;
       if (c != '\n' && c != '"' && c != '\'' && c != '/' && c != ',' && c != '(' && c != ')')
         of[c] |= kArgByte;
+      if (!starts_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/') of[c] |= kSettledByte;
     }
   }
   bool has(char c, uint8_t k) const { return of[static_cast<unsigned char>(c)] & k; }

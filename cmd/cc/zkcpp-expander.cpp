@@ -34,6 +34,21 @@ constexpr int64_t kMaxLineExpansion = 16 << 20;
 // dropped like one.
 constexpr int kMaxNesting = 4096;
 
+// Stored forms kept walked at most (see Expander::known).
+constexpr uint32_t kMaxKnown = 4096;
+
+// Whether a token whose last byte is a ends there when the byte after it is
+// b (negative: the text ends, and what follows comes from another): true
+// unless the scanner could read on into b (a name or number going on, a
+// number's '.' or exponent sign, a comment), or, at a text's end, a '/' or
+// '.' looks at what follows.
+bool ends_token(int a, int b) {
+  if (b < 0) return a != '/' && a != '.';
+  if ((continues_name(a) || a == '.') && (continues_name(b) || b == '.')) return false;
+  if ((b == '+' || b == '-') && (a == 'e' || a == 'E' || a == 'p' || a == 'P')) return false;
+  return !(a == '/' && (b == '/' || b == '*'));
+}
+
 uint32_t pointer_hash(const void *a, const void *b) {
   auto k = reinterpret_cast<uintptr_t>(a) * 31 + reinterpret_cast<uintptr_t>(b);
   return static_cast<uint32_t>((k ^ (k >> 17)) * 2654435761u);
@@ -50,7 +65,24 @@ struct Expander::Raw {
   int32 pat, np; // its painted names: paints_[pat, pat + np), offsets in the text
 };
 
-Expander::Expander() = default;
+// An argument expanded on its own, in the scratch: its text, its painted
+// names, its function-like names that may still expand (offsets in its
+// text), and whether its end left a constant or comment open.
+struct Expander::Arg {
+  int32 start, len;
+  int32 pat, np;
+  int32 lat, nl;
+  bool open;
+};
+
+struct Expander::Item {
+  static constexpr int kText = -1, kCut = -2;
+  int32 off, len; // text: form bytes [off, off + len)
+  int param;      // the parameter, or kText, or kCut (an escape cut off by the body's end)
+  int32 runs, nruns;
+};
+
+Expander::Expander() : pending_settled_(kSettledRoom) {}
 
 Expander::~Expander() {
   free(hides_);
@@ -61,8 +93,13 @@ void Expander::reset() {
   hides_ = nullptr;
   nhides_ = usedhides_ = 0;
   nesting_ = 0;
+  known_.clear();
+  nknown_ = 0;
+  items_.clear();
+  runs_.clear();
   text_.clear();
   paints_.clear();
+  lives_.clear();
   segs_.clear();
   budget_line_ = -1;
   budget_ = 0;
@@ -111,6 +148,8 @@ Level *Expander::level_at(int depth) {
   Level *lv = levels_[depth].get();
   lv->depth = depth;
   lv->next = 0;
+  lv->settled.clear();
+  lv->next_settled = 0;
   return lv;
 }
 
@@ -120,14 +159,20 @@ static int depth_above() {
   return under != nullptr ? under->depth + 1 : 0;
 }
 
-int32 ArgText::put_run(uint8_t k) {
+void ArgText::put_settled(Level *lv, int32 from, int32 to) {
+  auto base = static_cast<int32>(ex_.text_.size()) - start_ - from;
+  ex_.text_.append(lv->text + from, lv->text + to);
+  if (lv->paint.empty()) return;
+  auto it = std::lower_bound(lv->paint.begin(), lv->paint.end(), from);
+  for (; it != lv->paint.end() && *it < to; ++it) ex_.paints_.push_back(base + *it);
+}
+
+int32 ArgText::put_run(uint8_t k, int32 max) {
   if (peekc != kNoPeek || fi.c <= 0) return 0;
-  const char *p = fi.p;
-  int32 n = 0;
-  while (n < fi.c && zk::cc::kBytes.has(p[n], k)) n++;
-  ex_.text_.append(p, p + n);
-  fi.p += n;
-  fi.c -= n;
+  int32 m = fi.c < max ? fi.c : max;
+  char *to = ex_.text_.room(static_cast<size_t>(m));
+  int32 n = zk::cc::copy_run(k, to, m);
+  ex_.text_.commit(static_cast<size_t>(n));
   return n;
 }
 
@@ -250,10 +295,11 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
 // Expands an argument on its own, as the whole input, in a text whose end
 // ends it; its result goes on the scratch text. off: the macros that do not
 // expand where the call was read.
-void Expander::expand_arg(const Raw &r, const Hide *off, int32 *start, int32 *len, int32 *pat, int32 *np) {
+void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
   ArgText sink(*this);
-  *start = sink.start();
-  *pat = sink.paint_start();
+  out->start = sink.start();
+  out->pat = sink.paint_start();
+  out->lat = sink.live_start();
   const char *src = r.direct != nullptr ? r.direct : text_.data() + r.at;
   bool names = false;
   for (int32 j = 0; j < r.len && !names; j++) names = starts_name(src[j] & 0xFF);
@@ -281,8 +327,10 @@ void Expander::expand_arg(const Raw &r, const Hide *off, int32 *start, int32 *le
     while (iostack != nullptr && iostack != fence && !iostack->file) popio();
     if (iostack == fence) popio();
   }
-  *len = static_cast<int32>(text_.size()) - *start;
-  *np = static_cast<int32>(paints_.size()) - *pat;
+  out->len = static_cast<int32>(text_.size()) - out->start;
+  out->np = static_cast<int32>(paints_.size()) - out->pat;
+  out->nl = static_cast<int32>(lives_.size()) - out->lat;
+  out->open = sink.left_open();
 }
 
 // Every call under way ends: the texts being read are left (those under an
@@ -330,6 +378,14 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
   lv->text = b;
   lv->fence = false;
   lv->paint.assign(pending_.begin(), pending_.end());
+  // A stretch is settled only if its last token ends with it.
+  for (int32 i = 0; i < nsettled_; i += 2) {
+    int32 to = pending_settled_[i + 1];
+    if (ends_token(b[to - 1] & 0xFF, to < n ? b[to] & 0xFF : -1)) {
+      lv->settled.push_back(pending_settled_[i]);
+      lv->settled.push_back(to);
+    }
+  }
   pushio();
   newtext(nullptr, b, n);
   iostack->tag = lv;
@@ -339,37 +395,133 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
 // (args: start, length, paints' start and count in the scratch), into b;
 // a blank goes where an argument would join what stands next to it. The
 // painted names go to pending_.
-Expand Expander::substitute(Sym *s, const int32 (*args)[4], int nargs, char *b, int32 *len) {
-  form::Pieces pieces(s->macro);
+// [from, to) of the result being made is settled; it joins a stretch that
+// ends where it begins.
+// Stretches are apart unless joined, so a result of n bytes has fewer than
+// n + 2 ends; one past the room (which cannot happen) is only not settled.
+inline void Expander::add_settled(int32 from, int32 to) {
+  if (nsettled_ > 0 && pending_settled_[nsettled_ - 1] == from) {
+    pending_settled_[nsettled_ - 1] = to;
+    return;
+  }
+  if (nsettled_ + 2 > kSettledRoom) return;
+  pending_settled_[nsettled_++] = from;
+  pending_settled_[nsettled_++] = to;
+}
+
+// The settled stretches of argument a (text t) placed at n in a result:
+// all of it but each name that may still expand, with the blanks after it.
+void Expander::settle_arg(const Arg &a, const char *t, int32 n) {
+  int32 cur = 0;
+  for (int32 j = 0; j < a.nl; j++) {
+    int32 o = lives_[a.lat + j];
+    if (o > cur) add_settled(n + cur, n + o);
+    while (o < a.len && continues_name(t[o] & 0xFF)) o++;
+    while (o < a.len && (t[o] == ' ' || t[o] == '\t')) o++;
+    cur = o;
+  }
+  if (a.len > cur) add_settled(n + cur, n + a.len);
+}
+
+// The settled stretches of macro text it placed at n in a result.
+void Expander::settle_text(const Item &it, int32 n) {
+  for (int32 j = 0; j < it.nruns; j++)
+    add_settled(n + runs_[it.runs + 2 * j], n + runs_[it.runs + 2 * j + 1]);
+}
+
+// The pieces of stored form m, walked the first time it is met. The
+// settled runs of its text are its runs of bytes where no name, constant or
+// comment begins, which read back as they stand.
+const Expander::Known &Expander::known(const char *m) {
+  if (2 * (nknown_ + 1) > known_.size()) {
+    std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0});
+    old.swap(known_);
+    for (const Known &k : old) {
+      if (k.m == nullptr) continue;
+      size_t j = pointer_hash(k.m, nullptr) & (known_.size() - 1);
+      while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
+      known_[j] = k;
+    }
+  }
+  size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
+  for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
+    if (known_[j].m == m) return known_[j];
+  auto at = static_cast<int32>(items_.size());
+  auto text = [&](const char *t, int32 k) {
+    auto r = static_cast<int32>(runs_.size());
+    int32 i = 0;
+    while (i < k) {
+      while (i < k && !zk::cc::kBytes.has(t[i], zk::cc::kSettledByte)) i++;
+      int32 e = i;
+      while (e < k && zk::cc::kBytes.has(t[e], zk::cc::kSettledByte)) e++;
+      if (e > i) {
+        runs_.push_back(i);
+        runs_.push_back(e);
+      }
+      i = e;
+    }
+    items_.push_back(
+        {static_cast<int32>(t - m), k, Item::kText, r, (static_cast<int32>(runs_.size()) - r) / 2});
+  };
+  if (form::object_like(m)) {
+    const char *body = form::body(m);
+    text(body, static_cast<int32>(strlen(body)));
+  } else {
+    form::Pieces pieces(m);
+    for (form::Piece p = pieces.next(); p.kind != form::Piece::kEnd; p = pieces.next()) {
+      if (p.kind == form::Piece::kText) {
+        text(p.text, p.len);
+      } else if (p.kind == form::Piece::kParam) {
+        // A reference below the first parameter names no argument, as one past the last.
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0});
+      } else {
+        items_.push_back({0, 0, Item::kCut, 0, 0});
+        break;
+      }
+    }
+  }
+  nknown_++;
+  known_[j] = {m, at, static_cast<int32>(items_.size()) - at};
+  return known_[j];
+}
+
+Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len) {
   constexpr int32 kCap = kExpandSize - 1;
   int32 n = 0;
   int last = -1;
   bool last_arg = false;
   pending_.clear();
-  for (;;) {
-    form::Piece p = pieces.next();
+  nsettled_ = 0;
+  for (int32 i = 0; i < f.n; i++) {
+    const Item &p = items_[f.at + i];
     const char *t;
     int32 k;
-    bool arg = p.kind == form::Piece::kParam;
-    if (p.kind == form::Piece::kText) {
-      t = p.text;
+    bool arg = p.param >= 0;
+    if (p.param == Item::kText) {
+      t = f.m + p.off;
       k = p.len;
     } else if (arg) {
-      if (p.param < 0 || p.param >= nargs) continue;
-      t = text_.data() + args[p.param][0];
-      k = args[p.param][1];
+      if (p.param >= nargs) continue;
+      t = text_.data() + args[p.param].start;
+      k = args[p.param].len;
     } else {
-      if (p.kind == form::Piece::kCut) yyerror("syntax in macro expansion: %s", s->name);
+      yyerror("syntax in macro expansion: %s", s->name);
       break;
     }
     if (k == 0) continue;
     if ((arg || last_arg) && last >= 0 && would_join(last, t[0] & 0xFF)) {
       if (n >= kCap) return Expand::kTooLong;
+      add_settled(n, n + 1);
       b[n++] = ' ';
     }
     if (k > kCap - n) return Expand::kTooLong;
-    if (arg)
-      for (int32 j = 0; j < args[p.param][3]; j++) pending_.push_back(n + paints_[args[p.param][2] + j]);
+    if (arg) {
+      const Arg &a = args[p.param];
+      for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
+      if (!a.open) settle_arg(a, t, n);
+    } else {
+      settle_text(p, n);
+    }
     memcpy(b + n, t, static_cast<size_t>(k));
     n += k;
     last = t[k - 1] & 0xFF;
@@ -382,6 +534,15 @@ Expand Expander::substitute(Sym *s, const int32 (*args)[4], int nargs, char *b, 
 
 void Expander::expand(Sym *s) {
   if (abandon_) return;
+  // Only a source line's expansion starts here, none under way to hold on
+  // to the forms known: past a bound they are forgotten, to keep the room
+  // small where a file defines macro after macro.
+  if (nesting_ == 0 && (nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown)) {
+    std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0});
+    nknown_ = 0;
+    items_.clear();
+    runs_.clear();
+  }
   Level *here = level_of(iostack);
   if (here == nullptr) outermost_ = s;
   if (on_expand != nullptr) on_expand(++count_);
@@ -389,8 +550,12 @@ void Expander::expand(Sym *s) {
     newio();
     char *b = ionext->b;
     macexpandn(s, b, kExpandSize);
+    auto n = static_cast<int32>(strlen(b));
     pending_.clear();
-    push(s, full_set(here), b, static_cast<int32>(strlen(b)));
+    nsettled_ = 0;
+    const Known &f = known(s->macro);
+    if (n == items_[f.at].len) settle_text(items_[f.at], 0); // not when the body was refused
+    push(s, full_set(here), b, n);
     return;
   }
   if (nesting_ >= kMaxNesting) {
@@ -404,7 +569,7 @@ void Expander::expand(Sym *s) {
   auto *a = new (calls_[nesting_]->bytes) CallArgs(form::decode_header(s->macro));
   nesting_++;
   size_t snap = segs_.size();
-  size_t text_mark = text_.size(), paint_mark = paints_.size();
+  size_t text_mark = text_.size(), paint_mark = paints_.size(), live_mark = lives_.size();
   for (Io *i = iostack; i != nullptr && !i->file; i = i->link) {
     const char *from = i == iostack ? fi.p : i->p;
     int32 c = i == iostack ? fi.c : i->c;
@@ -419,27 +584,29 @@ void Expander::expand(Sym *s) {
     map_args(*a, snap, raw);
     segs_.resize(snap);
 
-    // Each argument that the body uses, expanded on its own.
-    int32 args[kMaxParams][4] = {};
+    // Each argument that the body uses, expanded on its own. (Forms met
+    // meanwhile may move items_: the form is kept by value.)
+    Arg args[kMaxParams]; // those the body uses are set before substitute reads them
     bool done[kMaxParams] = {};
-    form::Pieces pieces(s->macro);
-    for (form::Piece p = pieces.next(); p.kind == form::Piece::kText || p.kind == form::Piece::kParam;
-         p = pieces.next()) {
-      if (p.kind != form::Piece::kParam || p.param < 0 || p.param >= a->n || done[p.param]) continue;
-      done[p.param] = true;
-      expand_arg(raw[p.param], base, &args[p.param][0], &args[p.param][1], &args[p.param][2],
-                 &args[p.param][3]);
+    const Known f = known(s->macro);
+    for (int32 i = 0; i < f.n; i++) {
+      int param = items_[f.at + i].param;
+      if (param == Item::kCut) break;
+      if (param < 0 || param >= a->n || done[param]) continue;
+      done[param] = true;
+      expand_arg(raw[param], base, &args[param]);
       if (abandon_) break;
     }
     if (!abandon_) {
       newio();
       char *b = ionext->b;
       int32 len = 0;
-      r = substitute(s, args, a->n, b, &len);
+      r = substitute(s, f, args, a->n, b, &len);
       if (r == Expand::kDone) {
         zk::cc::trace_expansion(s, b);
         text_.resize(text_mark);
         paints_.resize(paint_mark);
+        lives_.resize(live_mark);
         segs_.resize(snap);
         nesting_--;
         push(s, base, b, len);
@@ -450,6 +617,7 @@ void Expander::expand(Sym *s) {
   }
   text_.resize(text_mark);
   paints_.resize(paint_mark);
+  lives_.resize(live_mark);
   segs_.resize(snap);
   if (--nesting_ == 0) abandon_ = false;
 }

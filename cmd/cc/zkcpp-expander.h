@@ -19,6 +19,19 @@
 // names. A finished level below a new one is left at once, its set carried
 // by the new one, so chains of expansions do not pile up.
 //
+// Much of a result can no longer expand when it is read again. An expanded
+// argument holds names of no macro, painted names, numbers, constants and
+// punctuation; only a function-like name that was not followed by '(' in
+// the argument may still do something (at its end, a '(' of the body can
+// follow it). Macro text without any name, constant or comment (such as
+// "(1 + 2)") reads back as it stands. So each result records these
+// "settled" stretches, and the scanner, arriving at the start of one as a
+// token begins, copies it to its sink with its painted names instead of
+// reading it again. The rescanning rule is still the scanner's: a stretch
+// it reaches any other way (inside a constant of the body, or in a call's
+// arguments) is read as usual, and a stretch whose last token could run on
+// into what follows is not recorded.
+//
 // The Expander owns these levels, the interned sets, the per-line budget
 // and the scratch room of the calls being expanded (a stack, as calls nest
 // inside arguments); nothing of it is shared through globals.
@@ -61,6 +74,9 @@ struct Level {
   bool fence = false;
   std::vector<int32> paint; // offsets of painted names, ascending
   size_t next = 0;          // the first entry of paint not yet passed
+  // Settled stretches of argument text: [from, to) pairs, ascending.
+  std::vector<int32> settled;
+  size_t next_settled = 0; // the first pair not yet passed
 
   bool hides(const Sym *s) const { return s == sym || hidden(base, s); }
 
@@ -85,6 +101,12 @@ public:
   char back() const { return p_[n_ - 1]; }
   void clear() { n_ = 0; }
   void resize(size_t n) { n_ = n; } // never longer
+  // Room for k more bytes, to be taken by commit.
+  char *room(size_t k) {
+    if (k > cap_ - n_) grow(k);
+    return p_ + n_;
+  }
+  void commit(size_t k) { n_ += k; }
   void push_back(char c) {
     if (n_ == cap_) grow(1);
     p_[n_++] = c;
@@ -145,15 +167,34 @@ private:
   const Hide *hide_add(const Hide *h, Sym *s);
   const Hide *full_set(Level *lv);
   Level *level_at(int depth);
+  struct Arg;    // an argument expanded on its own
+  struct Item;   // a piece of a stored form, with its settled runs
+  struct Known { // a stored form and its pieces in items_
+    const char *m;
+    int32 at, n;
+  };
+  const Known &known(const char *m);
   void map_args(const zk::cc::CallArgs &a, size_t snap, Raw *raw);
-  void expand_arg(const Raw &r, const Hide *off, int32 *start, int32 *len, int32 *pat, int32 *np);
-  zk::cc::Expand substitute(Sym *s, const int32 (*args)[4], int nargs, char *b, int32 *len);
+  void expand_arg(const Raw &r, const Hide *off, Arg *out);
+  void add_settled(int32 from, int32 to);
+  void settle_arg(const Arg &a, const char *t, int32 n);
+  void settle_text(const Item &it, int32 n);
+  zk::cc::Expand substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len);
   void push(Sym *s, const Hide *base, char *b, int32 n);
   void give_up();
 
   // Interned sets: an open-addressed table of nodes.
   Hide **hides_ = nullptr;
   uint32_t nhides_ = 0, usedhides_ = 0;
+
+  // The stored forms met so far, each walked once: an open-addressed table
+  // of them, their pieces, and the settled runs of their text (pairs,
+  // relative to the piece). A form never changes once defined, and its
+  // room is not reused while the table holds it (reset forgets them all).
+  std::vector<Known> known_;
+  uint32_t nknown_ = 0;
+  std::vector<Item> items_;
+  std::vector<int32> runs_;
 
   std::vector<std::unique_ptr<Level>> levels_; // by depth
   // Room for the arguments of each call under way, by nesting.
@@ -166,6 +207,7 @@ private:
   // Scratch stacks of the calls under way, used in nesting order.
   Bytes text_;                // expanded and mapped arguments
   std::vector<int32> paints_; // their painted names
+  std::vector<int32> lives_;  // their function-like names that may still expand
   struct Seg {
     Level *lv;
     const Io *io;
@@ -183,6 +225,10 @@ private:
   bool abandon_ = false;     // the budget ran out: every call under way ends
   long count_ = 0;
   std::vector<int32> pending_; // painted names of the result being pushed
+  // Its settled stretches: nsettled_ ends, in room for any result's.
+  static constexpr int32 kSettledRoom = kExpandSize + 4;
+  std::vector<int32> pending_settled_;
+  int32 nsettled_ = 0;
 };
 
 class ArgText {
@@ -191,10 +237,11 @@ public:
 
   explicit ArgText(Expander &ex)
       : ex_(ex), start_(static_cast<int32>(ex.text_.size())),
-        paint_start_(static_cast<int32>(ex.paints_.size())) {}
+        paint_start_(static_cast<int32>(ex.paints_.size())),
+        live_start_(static_cast<int32>(ex.lives_.size())) {}
 
   void put(int c) { ex_.text_.push_back(static_cast<char>(c)); }
-  int32 put_run(uint8_t k);
+  int32 put_run(uint8_t k, int32 max = INT32_MAX);
   void puts(const char *s) {
     while (*s) put(*s++);
   }
@@ -202,11 +249,22 @@ public:
     if (painted) ex_.paints_.push_back(static_cast<int32>(ex_.text_.size()) - start_);
     ex_.text_.append(s, s + k);
   }
+  // A function-like name not followed by '(' here: read again in the
+  // result, a '(' may follow it there.
+  void put_live(const char *s, size_t k) {
+    ex_.lives_.push_back(static_cast<int32>(ex_.text_.size()) - start_);
+    put_name(s, k, false);
+  }
   // A function-like name left at the argument's end, to be read again.
   void put_tail(const char *s, size_t k) {
     tail_ = static_cast<int32>(ex_.text_.size()) - start_;
-    put_name(s, k, false);
+    put_live(s, k);
   }
+  // Settled text of lv, [from, to), copied with its painted names.
+  void put_settled(Level *lv, int32 from, int32 to);
+  // A constant or comment the text's end left open: what follows it in a
+  // result would be read as part of it, so nothing of it is settled.
+  void open() { open_ = true; }
   int last() const { return ex_.text_.size() > static_cast<size_t>(start_) ? ex_.text_.back() & 0xFF : ' '; }
   bool at_bol() const { return false; }
   void sync(int32) {}
@@ -214,12 +272,15 @@ public:
 
   int32 start() const { return start_; }
   int32 paint_start() const { return paint_start_; }
+  int32 live_start() const { return live_start_; }
   int32 tail() const { return tail_; }
+  bool left_open() const { return open_; }
 
 private:
   Expander &ex_;
-  int32 start_, paint_start_;
+  int32 start_, paint_start_, live_start_;
   int32 tail_ = -1;
+  bool open_ = false;
 };
 
 } // namespace zk::zkcpp

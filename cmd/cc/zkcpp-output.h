@@ -36,9 +36,11 @@ public:
     put_slow(c);
   }
   // The run of bytes of class k (never a newline) that comes next in the
-  // input buffer, copied while the window has room; returns its length.
-  int32 put_run(uint8_t k) {
-    int32 got = zk::cc::copy_run(k, buf_ + n_, static_cast<int32>(sizeof buf_) - n_);
+  // input buffer, at most max of them, copied while the window has room;
+  // returns its length.
+  int32 put_run(uint8_t k, int32 max = INT32_MAX) {
+    int32 room = static_cast<int32>(sizeof buf_) - n_;
+    int32 got = zk::cc::copy_run(k, buf_ + n_, max < room ? max : room);
     n_ += got;
     if (got > 0) bol_ = false;
     return got;
@@ -58,6 +60,19 @@ public:
     }
     puts(s);
   }
+  // Text already read once that holds no newline (settled argument text),
+  // copied as it stands.
+  void put_text(const char *s, int32 k) {
+    if (k <= static_cast<int32>(sizeof buf_) - n_) {
+      memcpy(buf_ + n_, s, static_cast<size_t>(k));
+      n_ += k;
+      if (k > 0) bol_ = false;
+      return;
+    }
+    for (int32 i = 0; i < k; i++) put(s[i]);
+  }
+  // What only text read again needs to know (see ArgText).
+  void open() {}
   // The last byte written, to tell whether the next would join it.
   int last() const { return n_ > 0 ? buf_[n_ - 1] & 0xFF : last_; }
   bool at_bol() const { return bol_; }

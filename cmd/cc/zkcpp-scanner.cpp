@@ -62,15 +62,22 @@ template <typename Sink> void Scanner<Sink>::quoted(int q) {
   out_.put(q);
   for (;;) {
     int c = nextc();
-    if (c < 0) return;
+    if (c < 0) {
+      out_.open();
+      return;
+    }
     if (c == '\n') {
+      out_.open();
       unget(c);
       return;
     }
     out_.put(c);
     if (c == '\\') {
       c = nextc();
-      if (c < 0) return;
+      if (c < 0) {
+        out_.open();
+        return;
+      }
       out_.put(c);
     } else if (c == q) {
       return;
@@ -88,6 +95,7 @@ template <typename Sink> void Scanner<Sink>::block_comment() {
     return false;
   });
   if (c < 0) {
+    out_.open();
     errline = start;
     yyerror("unterminated comment");
     errline = 0;
@@ -161,7 +169,7 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
         if (d < 0) {
           out_.put_tail(symb, k);
         } else {
-          out_.put_name(symb, k, false);
+          out_.put_live(symb, k);
         }
       }
       while (blanks-- > 0) out_.put(' ');
@@ -231,7 +239,10 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
     name(c);
   } else {
     out_.put(c);
-    out_.put_run(kPlainByte);
+    // Punctuation stops where settled text begins, for run to copy it.
+    out_.put_run(kPlainByte, settled_at_ != nullptr && settled_at_ >= fi.p
+                                 ? static_cast<int32>(settled_at_ - fi.p)
+                                 : INT32_MAX);
   }
 }
 
@@ -240,6 +251,9 @@ template <typename Sink> void Scanner<Sink>::run() {
   char blanks[Sink::kTop ? 256 : 1];
   int nblank = 0;
   for (;;) {
+    // Whether the next byte comes from the buffer, where settled text may begin.
+    const Io *from = iostack;
+    bool buffered = peekc == kNoPeek;
     int c = nextc();
     if (c < 0) break;
     if (c == '\n') {
@@ -276,9 +290,46 @@ template <typename Sink> void Scanner<Sink>::run() {
       last_io_ = iostack;
       fresh_ = false;
       if (zk::cc::would_join(out_.last(), c)) out_.put(' ');
+      find_settled();
     }
+    if (settled_at_ != nullptr && buffered && from == iostack && fi.p - 1 >= settled_at_ &&
+        copy_settled(fi.p - 1))
+      continue;
     token(c);
   }
+}
+
+// The next settled stretch of the current input, if it is a text read again.
+template <typename Sink> void Scanner<Sink>::find_settled() {
+  Level *lv = Expander::level_of(iostack);
+  settled_lv_ = lv;
+  settled_at_ = lv != nullptr && lv->next_settled < lv->settled.size()
+                    ? lv->text + lv->settled[lv->next_settled]
+                    : nullptr;
+}
+
+// A token begins at `at` (its byte read), at or past the next settled
+// stretch: the stretches passed are left to be read as usual; one that
+// begins here is copied whole. Returns whether it was.
+template <typename Sink> bool Scanner<Sink>::copy_settled(const char *at) {
+  Level *lv = settled_lv_;
+  auto o = static_cast<int32>(at - lv->text);
+  size_t i = lv->next_settled;
+  while (i < lv->settled.size() && lv->settled[i] < o) i += 2;
+  lv->next_settled = i;
+  settled_at_ = i < lv->settled.size() ? lv->text + lv->settled[i] : nullptr;
+  if (settled_at_ != at) return false;
+  int32 to = lv->settled[i + 1];
+  if constexpr (Sink::kTop) {
+    out_.put_text(at, to - o);
+  } else {
+    out_.put_settled(lv, o, to);
+  }
+  fi.c -= to - o - 1;
+  fi.p += to - o - 1;
+  lv->next_settled = i + 2;
+  settled_at_ = i + 2 < lv->settled.size() ? lv->text + lv->settled[i + 2] : nullptr;
+  return true;
 }
 
 template class Scanner<Output>;

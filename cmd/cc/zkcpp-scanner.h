@@ -5,7 +5,9 @@
 // macro name that may expand to the Expander. Its sink is the output for
 // the whole input, or an argument's text while the Expander expands that
 // argument on its own. Where a token read from one text would join the last
-// one written from another, it writes a blank between them.
+// one written from another, it writes a blank between them. Where a token
+// begins at the start of a settled stretch of a text read again (see
+// zkcpp-expander.h), it copies the stretch instead of reading it.
 #ifndef ZK_CMD_CC_ZKCPP_SCANNER_H
 #define ZK_CMD_CC_ZKCPP_SCANNER_H
 
@@ -29,11 +31,17 @@ private:
   void number(int c);
   void name(int c);
   void directive();
+  void find_settled();
+  bool copy_settled(const char *at);
 
   Sink &out_;
   Expander &ex_;
   const Io *last_io_ = nullptr; // the input the last token came from
   bool fresh_ = false;          // an expansion was pushed since the last token
+  // The level of the last token, and where its next settled stretch begins
+  // (null when it has none).
+  Level *settled_lv_ = nullptr;
+  const char *settled_at_ = nullptr;
 };
 
 // Preprocesses the whole input to out.

@@ -273,6 +273,16 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"f(a)b f(1)2 f(+)+ f(x).5", "a b 1 2 + + x .5"},
       {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
       {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
+      // Text of a result that can no longer expand is copied, not read
+      // again: a painted name keeps its paint through the copy into an
+      // argument and a call's arguments; a call may still take copied text
+      // as its arguments; a function-like name at an argument's end still
+      // takes a '(' of the body.
+      {"#define CALL1(g) g(1)\n#define AP(a) ID(a)\nAP(CALL1(ID(ID))) ID(CALL1(ID(ID)))",
+       "ID ( 1 ) ID ( 1 )"},
+      {"#define OBJ (1 + 2)\n#define APPLY(g, a) g(a) + a\nAPPLY(SQ, OBJ) ID(OBJ)OBJ",
+       "( ( ( 1 + 2 ) ) * ( ( 1 + 2 ) ) ) + ( 1 + 2 ) ( 1 + 2 ) ( 1 + 2 )"},
+      {"#define TAIL(a) a (1) a\nTAIL(SQ) TAIL(ID(SQ))", "( ( 1 ) * ( 1 ) ) SQ ( ( 1 ) * ( 1 ) ) SQ"},
   };
   char tmpl[] = "/tmp/zkcpp-rules-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

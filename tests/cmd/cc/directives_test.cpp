@@ -161,6 +161,9 @@ TEST(Define, StoredFormsByteForByte) {
       {"#define X a /* c */\nnext\n", "X", "\0a \0"s, "", "next\n"},
       // Each quote closes only its own kind of constant.
       {"#define Q(q) '\"q' \"'q\" q\n", "Q", "\2'\"#a' \"'#a\" #a\0"s, "", ""},
+      // Inside a constant a comment is text; once it is closed, a comment again.
+      {"#define X \"./* c */\"\n", "X", "\0\"./* c */\"\0"s, "", ""},
+      {"#define X \"a\" /* c */ 'b' // d\n", "X", "\0\"a\"  'b' \0\0\0"s, "", ""},
       {"#define X 1\n#define X 1\n", "X",
        "\0"
        "1\0\0"s,
@@ -175,6 +178,22 @@ TEST(Define, StoredFormsByteForByte) {
     EXPECT_EQ(text, c.text) << c.input;
     EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.input;
   }
+}
+
+// A body grows the form a piece at a time, so a long one takes about its own
+// size in the arena (measured in a fresh chunk: the old one is used up first).
+TEST(Define, ALongBodyTakesAboutItsSizeInTheArena) {
+  std::string body(2000, 'b');
+  feed("#define LONG " + body + "\n");
+  slookup("define");
+  slookup("LONG");
+  alloc(nhunk);
+  const char *start = static_cast<char *>(alloc(0));
+  Captured got = capture([] { drive(); });
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(form("LONG", 2002), "\0"s + body + "\0"s);
+  EXPECT_GE(hunk - start, 2000);
+  EXPECT_LT(hunk - start, 2200);
 }
 
 TEST(Define, ParameterCountAndNameLimits) {
@@ -464,7 +483,7 @@ void PrintTo(const HistRow &r, std::ostream *os) {
 
 TEST(Line, RecordsRenumberingInTheHistory) {
   struct {
-    const char *input;
+    std::string input;
     std::vector<HistRow> hist;
   } cases[] = {
       {"#line 20\n", {{"t.c", 1, 0}, {"<noname>", 2, 20}, {"(pop)", 2, 0}}},
@@ -477,6 +496,10 @@ TEST(Line, RecordsRenumberingInTheHistory) {
       {"#line 4294967297\n", {{"t.c", 1, 0}, {"<noname>", 2, 1}, {"(pop)", 2, 0}}},
       {"#pragma lib \"a.a\"\n#pragma lib <b.a> /* c */\n",
        {{"t.c", 1, 0}, {"a.a", 2, -1}, {"b.a", 3, -1}, {"(pop)", 3, 0}}},
+      // A NUL byte is a character of the name like any other, so the name
+      // ends only at its closing character; the entry holds what comes before it.
+      {"#line 20 \"x\0y.c\"\n"s, {{"t.c", 1, 0}, {"x", 2, 20}, {"(pop)", 2, 0}}},
+      {"#pragma lib <a\0b.a>\n"s, {{"t.c", 1, 0}, {"a", 2, -1}, {"(pop)", 2, 0}}},
   };
   for (const auto &c : cases) {
     feed(c.input);
@@ -546,6 +569,28 @@ TEST(Pragma, KeywordsReachTheirHandlers) {
   EXPECT_EQ(text, "next\n");
   ASSERT_NE(pragtext, nullptr);
   EXPECT_EQ(std::string(pragtext, 5), " a\0b\0"s);
+}
+
+// The rest of the line is a block of its own, NUL included: the symbol
+// entered after it must not land on it, wherever the arena's free point stood
+// when the handler ran (the directive's names are entered beforehand, so that
+// the shift alone sets that point). Eight bytes end a block on an aligned
+// free point.
+TEST(Pragma, TheTextIsABlockOfItsOwn) {
+  for (std::string rest : {"", " abcdefg"}) {
+    for (int shift = 0; shift < 8; shift++) {
+      feed("#pragma dataflag" + rest + "\n#define fresh_name x\nnext\n");
+      slookup("pragma");
+      slookup("dataflag");
+      alloc(0);
+      alloc(shift);
+      std::string text;
+      Captured got = capture([&] { text = drive(); });
+      EXPECT_EQ(text, "next\n");
+      ASSERT_NE(pragtext, nullptr);
+      EXPECT_EQ(pragtext, rest) << shift;
+    }
+  }
 }
 
 TEST(Pragma, BadLibLines) {

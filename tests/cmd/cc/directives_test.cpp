@@ -262,7 +262,10 @@ TEST(Define, CommandLineForms) {
   };
   for (const auto &c : cases) {
     feed("");
-    Captured got = capture([&] { dodefine(const_cast<char *>(c.text)); });
+    // A block of the text's exact size: the asan preset sees a read past its NUL.
+    char *text = strdup(c.text);
+    Captured got = capture([&] { dodefine(text); });
+    free(text);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.text;
   }

@@ -440,11 +440,14 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
   EXPECT_NE(out.find("\n\n\n#pragma pack(1)\nstruct s"), std::string::npos) << out; // at its own line
   EXPECT_NE(out.find("\n#pragma lib \"libx.a\"\n#pragma weird  things /* kept */\nint printf"), std::string::npos)
       << out;
-  // Pragma lines that the reader's blocks cut, at each place.
-  for (int pad = 8180; pad < 8200; pad++) {
-    put("b.c", "/*" + std::string(pad, ' ') + "*/\n#pragma boundary(1) x\nend\n");
-    Result b = zkcpp("b.c");
-    EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << pad;
+  // Pragma lines that the reader's blocks cut, at each place (also in the
+  // blanks after the '#').
+  for (std::string hash : {"#", "#  "}) {
+    for (int pad = 8180; pad < 8200; pad++) {
+      put("b.c", "/*" + std::string(pad, ' ') + "*/\n" + hash + "pragma boundary(1) x\nend\n");
+      Result b = zkcpp("b.c");
+      EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
+    }
   }
   Result run = shell("cc -w -o t t.i && ./t");
   ASSERT_EQ(run.status, 0) << run.err;

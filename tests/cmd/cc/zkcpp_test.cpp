@@ -193,6 +193,8 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
       {"-o link.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"t.c >>t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"- <t.c >>t.c", 1, "zkcpp: input file '-' is the same as output file\n"},
+      // Traces need a descriptor of their own for the output.
+      {"-d m - <t.c >&-", 1, "zkcpp: cannot set up the traces: Bad file descriptor\n"},
       {"-o /dev/null t.c", 0, ""},
   };
   ASSERT_EQ(symlink("t.c", (dir + "/link.c").c_str()), 0);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +80,31 @@ TEST(Input, FilesAreReadAcrossBufferBoundaries) {
   unlink(path);
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(text, big + "before\n");
+}
+
+// A file's descriptor is closed when its level ends, descriptor 0 too (the
+// one a program with its standard input closed gets for its first file).
+TEST(Input, AFileEndsWithItsDescriptorClosed) {
+  char path[] = "/tmp/cc-input-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(write(f, "x\n", 2), 2);
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(dup2(f, 0), 0);
+  close(f);
+  ASSERT_EQ(lseek(0, 0, SEEK_SET), 0);
+  feed("after\n");
+  newio();
+  pushio();
+  newfile(path, 0);
+  std::string text = rest();
+  bool open0 = fcntl(0, F_GETFD) >= 0;
+  dup2(saved, 0);
+  close(saved);
+  unlink(path);
+  EXPECT_EQ(text, "x\nafter\n");
+  EXPECT_FALSE(open0);
 }
 
 // An interrupted read is tried again; any other failure is reported once

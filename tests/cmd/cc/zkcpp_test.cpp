@@ -675,9 +675,12 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       {"noname.c", "#line 0 \"\"\n#line 1\n#bogus\n", 1, "noname.c:1: unknown #: bogus\n", nullptr},
       // A body holding the bytes that mark where arguments land, after a reference.
       {"marks.c", std::string("#define f(a) (a)\1(a)\2\nf(1)\n"), 0, "", "# 1 \"marks.c\"\n\n(1)\1(1)\2\n"},
-      // A name in a body as long as the name buffer's first size, with its NUL one more.
+      // A name as long as the name buffer's first size, with its NUL one more:
+      // in a body, and in text (in a program of its own, before anything
+      // grew the buffer).
       {"n500.c", "#define X " + std::string(500, 'n') + "\nX\n", 0, "",
        "# 1 \"n500.c\"\n\nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
+      {"t500.c", std::string(500, 't') + "\n", 0, "", "# 1 \"t500.c\"\ntttttttttttttttttttttttttttttttttttt"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);

@@ -422,9 +422,9 @@ TEST_F(Zkcpp, AgreesWithGccOnMacroHeavyInput) {
 TEST_F(Zkcpp, NulInsideAConstantIsPartOfIt) {
   // A NUL byte neither ends a string or character constant nor is dropped:
   // the quote after it still closes the constant, so the name after that
-  // is outside it and expands.
-  static const char kIn[] = "#define N 1\nchar *s = \"a\0b N\"; int c = '\0'; N\n";
-  static const char kOut[] = "# 1 \"t.c\"\n\nchar *s = \"a\0b N\"; int c = '\0'; 1\n";
+  // is outside it and expands. After a backslash too.
+  static const char kIn[] = "#define N 1\nchar *s = \"a\0b N\"; int c = '\0'; N \"\\\0N\" N\n";
+  static const char kOut[] = "# 1 \"t.c\"\n\nchar *s = \"a\0b N\"; int c = '\0'; 1 \"\\\0N\" 1\n";
   put("t.c", std::string(kIn, sizeof kIn - 1));
   Result r = zkcpp("t.c");
   EXPECT_EQ(r.status, 0) << r.err;

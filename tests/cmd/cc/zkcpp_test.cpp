@@ -451,6 +451,26 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
       EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
     }
   }
+  // A line of up to 8190 bytes after the '#' goes on whole; a longer one,
+  // which the reader's buffer cuts, is reported rather than passed on in
+  // part. From a file and from a pipe.
+  for (int rest : {8190, 8191, 20000}) {
+    std::string line = "pragma " + std::string(rest - 8, '1') + ")";
+    put("l.c", "#" + line + "\nend\n");
+    for (const char *how : {"l.c", "- <l.c", "- < <(cat l.c)"}) {
+      Result l = shell("bash -c '" + std::string(ZK_EMULATOR) + " " ZK_BINARY_DIR "/cmd/cc/zkcpp " + how + "'");
+      std::string name = how[0] == 'l' ? "l.c" : "<stdin>";
+      if (rest <= 8190) {
+        EXPECT_EQ(l.status, 0) << how;
+        EXPECT_EQ(l.err, "") << how;
+        EXPECT_EQ(l.out, "# 1 \"" + name + "\"\n#" + line + "\nend\n") << how;
+      } else {
+        EXPECT_EQ(l.status, 1) << rest << how;
+        EXPECT_EQ(l.err, name + ":1: #pragma line too long\n") << rest << how;
+        EXPECT_EQ(l.out, "# 1 \"" + name + "\"\n\nend\n") << rest << how;
+      }
+    }
+  }
   Result run = shell("cc -w -o t t.i && ./t");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "5\n");

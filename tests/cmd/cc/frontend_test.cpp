@@ -107,6 +107,28 @@ TEST(Input, AFileEndsWithItsDescriptorClosed) {
   EXPECT_FALSE(open0);
 }
 
+// The line ahead, through its newline: a newline that is the last byte of a
+// block is the whole line, and a line cut by a block is read on.
+TEST(Input, PeekingTakesTheLineAhead) {
+  char path[] = "/tmp/cc-input-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  std::string text = std::string(kIoSize - 1, 'x') + "\nsecond\nthird\n";
+  ASSERT_EQ(write(f, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(f);
+  feed("");
+  newio();
+  pushio();
+  newfile(path, -1);
+  for (int i = 0; i < kIoSize - 1; i++) ASSERT_EQ(ccgetc(), 'x');
+  EXPECT_EQ(ccpeekline(), 1);
+  EXPECT_EQ(ccgetc(), '\n');
+  EXPECT_EQ(ccpeekline(), 7);
+  EXPECT_EQ(std::string(fi.p, 7), "second\n");
+  EXPECT_EQ(rest(), "second\nthird\n");
+  unlink(path);
+}
+
 // An interrupted read is tried again; any other failure is reported once
 // and ends the file, whose includer is then read on.
 TEST(Input, ReadErrorsEndTheFile) {

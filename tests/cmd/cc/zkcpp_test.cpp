@@ -443,12 +443,14 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
   EXPECT_NE(out.find("\n#pragma lib \"libx.a\"\n#pragma weird  things /* kept */\nint printf"), std::string::npos)
       << out;
   // Pragma lines that the reader's blocks cut, at each place (also in the
-  // blanks after the '#').
+  // blanks after the '#'), in a file and on standard input.
   for (std::string hash : {"#", "#  "}) {
     for (int pad = 8180; pad < 8200; pad++) {
       put("b.c", "/*" + std::string(pad, ' ') + "*/\n" + hash + "pragma boundary(1) x\nend\n");
       Result b = zkcpp("b.c");
       EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
+      b = zkcpp("- <b.c");
+      EXPECT_EQ(b.out, "# 1 \"<stdin>\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
     }
   }
   // A line of up to 8190 bytes after the '#' goes on whole; a longer one,

@@ -478,6 +478,29 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
   EXPECT_EQ(run.out, "5\n");
 }
 
+// Only the directive named exactly "pragma" goes to the output, also as
+// the last line of a file without its newline.
+TEST_F(Zkcpp, PragmaLinesAreThePragmaDirectiveAlone) {
+  const struct {
+    std::string text;
+    int status;
+    const char *err;
+    std::string out;
+  } cases[] = {
+      {"#pragma", 0, "", "# 1 \"t.c\"\n#pragma\n"},
+      {"#pragma\tx\n", 0, "", "# 1 \"t.c\"\n#pragma\tx\n"},
+      {"#pragmaa 1\n#pragmax\nx\n", 1, "t.c:1: unknown #: pragmaa\nt.c:2: unknown #: pragmax\n",
+       "# 1 \"t.c\"\n\n\nx\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, c.status) << c.text;
+    EXPECT_EQ(r.err, c.err) << c.text;
+    EXPECT_EQ(r.out, c.out) << c.text;
+  }
+}
+
 TEST_F(Zkcpp, CommandLineConventions) {
   put("t.c", "#define N 1\nN x\n#bogus\n");
   Result help = zkcpp("--help");

@@ -429,6 +429,12 @@ TEST_F(Zkcpp, NulInsideAConstantIsPartOfIt) {
   Result r = zkcpp("t.c");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, std::string(kOut, sizeof kOut - 1));
+  // Nor after a function-like name that an expansion ends with.
+  static const char kCall[] = "#define F(x) x\n#define G F\nG\0;\n";
+  put("u.c", std::string(kCall, sizeof kCall - 1));
+  r = zkcpp("u.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("# 1 \"u.c\"\n\n\nF\0;\n", 16));
 }
 
 TEST_F(Zkcpp, PragmasReachTheCompiler) {

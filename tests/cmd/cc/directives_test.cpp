@@ -324,6 +324,9 @@ TEST(Expand, ArgumentGathering) {
       {kF, "f", "((a,b),(c))", "(a,b)+(c)", "", ""},
       // A backslash in a constant takes even a newline along, unchanged.
       {kF, "f", "(\"a\\\nb\", 2)", "\"a\\\nb\"+ 2", "", ""},
+      // A NUL byte is stored like any other; the argument's text ends at it.
+      {kF, "f", "(\0b, c)"s, "+ c", "", ""},
+      {kF, "f", "(a\0b, c)"s, "a+ c", "", ""},
       {"#define one(x) [x]\n", "one", "( )", "[ ]", "", ""},
       {"#define z() Z\n", "z", "()", "Z", "", ""},
       {"#define v(...) w(__VA_ARGS__)\n", "v", "(a,b)", "w(a,b)", "", ""},
@@ -405,6 +408,7 @@ TEST(Expand, DecodesHandMadeForms) {
     const char *out;
   } cases[] = {
       {"\2[#a]##\0"s, "(x)", "[x]#", "", "#expand H [x]#\n"},
+      {"\2##[#a]\0"s, "(x)", "#[x]", "", "#expand H #[x]\n"},
       {"\2[#b#A#\xe1]\0"s, "(x)", "[]", "", "#expand H []\n"},
       {"\2ab#a#\0"s, "(x)", "abx", "t.c:1: syntax in macro expansion: H\n", "#expand H abx\n"},
       {"\0#a##\0"s, "", "#a##", "", "#expand H #a##\n"},
@@ -430,6 +434,15 @@ TEST(Expand, ResultIsBoundedByTheBuffer) {
   check_expand({defs, "T", "(abcd)", "", "t.c:3: macro expansion too long: T\n", ""}, 8);
   check_expand({defs, "O", "", "abcdef", "", ""}, 7);
   check_expand({defs, "O", "", "", "t.c:3: macro expansion too long: O\n", ""}, 6);
+  // A buffer of no bytes is left alone.
+  feed(defs);
+  char b[4] = {'Z', 'Z', 'Z', 'Z'};
+  Captured got = capture([&] {
+    drive();
+    macexpandn(slookup("O"), b, 0);
+  });
+  EXPECT_EQ(std::string(b, 4), "ZZZZ");
+  EXPECT_EQ(got.err, "");
 }
 
 TEST(Traces, MacroTraces) {

@@ -248,6 +248,17 @@ TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
   auto *big = static_cast<char *>(allocn(r, 4, 200000));
   big[200003] = 1;
   EXPECT_EQ(std::string(big, 2), "xy");
+  // Growing by nothing keeps the block; growing by all the chunk has left
+  // is still in place.
+  char *s = static_cast<char *>(alloc(8));
+  EXPECT_EQ(allocn(s, 8, 0), s);
+  EXPECT_EQ(allocn(s, 8, nhunk), s);
+  EXPECT_EQ(nhunk, 0);
+  // Every block starts on an 8-byte boundary, after a block of any size.
+  for (int32 n = 0; n < 16; n++) {
+    alloc(n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(alloc(1)) % 8, 0u) << n;
+  }
 }
 
 TEST(Symbols, SymbGrowsAndLookupsAgree) {

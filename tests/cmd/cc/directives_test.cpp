@@ -45,6 +45,10 @@ TEST(Directives, DispatchAndLineDiscipline) {
       {"  #  undef X extra\nnext\n", "", "  next\n"},
       {"#undef\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
       {"#undef 1\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
+      // Bytes above 127 are letters of names; DEL (127) is none.
+      {"#undef \x7f\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
+      {"#ifdef X\x7f\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+      {"#ifndef X\x80\nnext\n", "", "next\n"},
       {"#ifdef X junk\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifdef\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X /* note */\nnext\n", "", "next\n"},

@@ -511,6 +511,9 @@ TEST(Line, RecordsRenumberingInTheHistory) {
       {"#line 20 \"x.c\" // c\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"(pop)", 2, 0}}},
       {"#line 0 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 0}, {"(pop)", 2, 0}}},
       {"#line 20 \"x.c\"\n\n#line 30 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 4, 30}, {"(pop)", 4, 0}}},
+      // Only a renumbering is updated in place, and only by another one.
+      {"#line 20 \"t.c\"\n", {{"t.c", 1, 0}, {"t.c", 2, 20}, {"(pop)", 2, 0}}},
+      {"#line 20 \"x.c\"\n#line 0 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"x.c", 3, 0}, {"(pop)", 3, 0}}},
       {"#line 20 \"x.c\"\n#line 30 \"y.c\"\n",
        {{"t.c", 1, 0}, {"x.c", 2, 20}, {"y.c", 3, 30}, {"(pop)", 3, 0}}},
       {"#line 4294967297\n", {{"t.c", 1, 0}, {"<noname>", 2, 1}, {"(pop)", 2, 0}}},

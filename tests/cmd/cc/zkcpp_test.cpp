@@ -115,6 +115,17 @@ TEST_F(Zkcpp, RescansExpansionsAndStopsRecursion) {
                                    "\n\n y \n");
 }
 
+// An expansion's last punctuator and the text after it are kept apart by a
+// blank exactly where they could form a longer punctuator (digraphs too),
+// as gcc -E writes them.
+TEST_F(Zkcpp, PunctuatorsThatWouldJoinAreKeptApart) {
+  put("t.c", "#define LT <\n#define D .\n#define P +\n#define A &\n#define M -\n"
+             "LT< LT% LT: LT= D% D. D1 P+ P= A& A= M- M> M= LT>\n");
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n\n\n\n< < < % < : < = . % . . D1 + + + = & & & = - - - > - = <>\n");
+}
+
 TEST_F(Zkcpp, CommandLineDefinitionsIncludeListAndTraces) {
   put("src/t.c", "#include \"a.h\"\n#include <a.h>\nV W\n");
   put("src/a.h", "src\n");

@@ -215,10 +215,13 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
   if (c == '"' || c == '\'') {
     quoted(c);
   } else if (c == '/') {
+    // Comments are in a file's own text only: a '/' that an expansion ends
+    // with never opens one with the '/' or '*' written after the call.
+    Io *level = from_file() ? iostack : nullptr;
     int d = nextc();
-    if (d == '*') {
+    if (d == '*' && iostack == level) {
       block_comment();
-    } else if (d == '/') {
+    } else if (d == '/' && iostack == level) {
       unget(zk::cc::skip_line_comment(nextc));
     } else {
       unget(d);

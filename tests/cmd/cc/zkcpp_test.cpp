@@ -124,6 +124,21 @@ TEST_F(Zkcpp, PunctuatorsThatWouldJoinAreKeptApart) {
   Result r = zkcpp("t.c");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n\n\n\n< < < % < : < = . % . . D1 + + + = & & & = - - - > - = <>\n");
+  put("u.c", "#define GT >\n#define SL /\n#define PC %\n#define CO :\n#define HS #\n"
+             "x GT> GT= SL= PC: PC> PC= CO: CO> HS# HS% GT< CO=\n");
+  r = zkcpp("u.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"u.c\"\n\n\n\n\n\nx > > > = / = % : % > % = : : : > # # # % >< :=\n");
+}
+
+// Comments are taken out before macros expand: a '/' that an expansion ends
+// with, or one an argument puts before a '*', opens no comment.
+TEST_F(Zkcpp, ExpansionsOpenNoComments) {
+  put("t.c", "#define SL /\n#define DIV(a) a /\n#define F(a) /a\n"
+             "a SL/2 b\nc DIV(x)*y*/ d\nF(*x) F(/y)\n/* real */ z // note\nSL// note\nq\n");
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n\na / /2 b\nc x / *y*/ d\n/ *x / /y\n  z \n/ \nq\n");
 }
 
 TEST_F(Zkcpp, CommandLineDefinitionsIncludeListAndTraces) {

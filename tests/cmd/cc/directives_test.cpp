@@ -49,6 +49,7 @@ TEST(Directives, DispatchAndLineDiscipline) {
       {"#undef \x7f\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
       {"#ifdef X\x7f\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X\x80\nnext\n", "", "next\n"},
+      {"#ifndef X\xff\nnext\n", "", "next\n"},
       {"#ifdef X junk\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifdef\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X /* note */\nnext\n", "", "next\n"},

@@ -125,10 +125,10 @@ TEST_F(Zkcpp, PunctuatorsThatWouldJoinAreKeptApart) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n\n\n\n< < < % < : < = . % . . D1 + + + = & & & = - - - > - = <>\n");
   put("u.c", "#define GT >\n#define SL /\n#define PC %\n#define CO :\n#define HS #\n"
-             "x GT> GT= SL= PC: PC> PC= CO: CO> HS# HS% GT< CO=\n");
+             "x GT> GT= SL/ SL* SL= PC: PC> PC= CO: CO> HS# HS% GT< CO=\n");
   r = zkcpp("u.c");
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "# 1 \"u.c\"\n\n\n\n\n\nx > > > = / = % : % > % = : : : > # # # % >< :=\n");
+  EXPECT_EQ(r.out, "# 1 \"u.c\"\n\n\n\n\n\nx > > > = / / / * / = % : % > % = : : : > # # # % >< :=\n");
 }
 
 // Comments are taken out before macros expand: a '/' that an expansion ends

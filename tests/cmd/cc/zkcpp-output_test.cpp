@@ -91,6 +91,25 @@ TEST(ZkcppOutput, FollowsTheHistory) {
   EXPECT_EQ(text, "# 1 \"a.c\"\nx\n# 30 \"a.c\"\ny\n# 100 \"a.c\"\nz\n");
 }
 
+// An entry added since the last placing is followed even when its line and
+// offset are those of the entry that placing saw.
+TEST(ZkcppOutput, FollowsAnEntryLikeTheLastOne) {
+  ccinit();
+  lineno = 1;
+  linehist(const_cast<char *>("a.c"), 0);
+  std::string text = written([](zk::zkcpp::Output &out) {
+    out.sync(1);
+    out.put('x');
+    linehist(const_cast<char *>("b.c"), 0);
+    lineno = 2;
+    out.newline();
+    out.sync(2);
+    out.put('y');
+    out.put('\n');
+  });
+  EXPECT_EQ(text, "# 1 \"a.c\"\nx\n# 2 \"b.c\"\ny\n");
+}
+
 // A write that takes nothing is a failure (no room), not a reason to try
 // again, whatever errno says.
 TEST(ZkcppOutput, AWriteThatTakesNothingFails) {

@@ -533,6 +533,29 @@ TEST_F(Zkcpp, PragmaLinesAreThePragmaDirectiveAlone) {
   }
 }
 
+// Outputs pinned byte for byte where a changed rule would still look right.
+TEST_F(Zkcpp, EdgeLinesByteForByte) {
+  const struct {
+    std::string text;
+    std::string out;
+  } cases[] = {
+      // A #line naming the file again, or renumbering to the same line:
+      // the marker comes exactly when the numbering no longer runs on.
+      {"a\n#line 3 \"t.c\"\nb\n#line 20 \"x.c\"\nc\n#line 20 \"x.c\"\nd\n",
+       "# 1 \"t.c\"\na\n\nb\n\n# 20 \"x.c\"\nc\n\n# 20 \"x.c\"\nd\n"},
+      // A NUL byte inside a block comment is part of it.
+      {std::string("/* \0 */ e\n", 10), "# 1 \"t.c\"\n  e\n"},
+      // A number ends before a byte above 127, which starts a name.
+      {"#define \x80 E\n1\x80\n", "# 1 \"t.c\"\n\n1 E\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.text;
+  }
+}
+
 TEST_F(Zkcpp, CommandLineConventions) {
   put("t.c", "#define N 1\nN x\n#bogus\n");
   Result help = zkcpp("--help");

@@ -102,9 +102,18 @@ TEST(Input, AFileEndsWithItsDescriptorClosed) {
   bool open0 = fcntl(0, F_GETFD) >= 0;
   dup2(saved, 0);
   close(saved);
-  unlink(path);
   EXPECT_EQ(text, "x\nafter\n");
   EXPECT_FALSE(open0);
+  // Starting afresh closes the files still open.
+  feed("");
+  newio();
+  pushio();
+  newfile(path, -1);
+  unlink(path);
+  int fd = iostack->f;
+  ASSERT_GE(fd, 0);
+  ccinit();
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
 }
 
 // The line ahead, through its newline: a newline that is the last byte of a

@@ -487,21 +487,28 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
   }
   // A line of up to 8190 bytes after the '#' goes on whole; a longer one,
   // which the reader's buffer cuts, is reported rather than passed on in
-  // part. From a file and from a pipe.
-  for (int rest : {8190, 8191, 20000}) {
-    std::string line = "pragma " + std::string(rest - 8, '1') + ")";
-    put("l.c", "#" + line + "\nend\n");
+  // part. From a file and from a pipe; at the start of the file, where the
+  // first block cuts it, and after a line.
+  const struct {
+    const char *before;
+    int rest;
+  } longs[] = {{"", 8190}, {"", 8191}, {"start\n", 8190}, {"start\n", 20000}};
+  for (const auto &c : longs) {
+    std::string line = "pragma " + std::string(c.rest - 8, '1') + ")";
+    put("l.c", c.before + ("#" + line) + "\nend\n");
+    std::string at = c.before[0] ? "2" : "1";
     for (const char *how : {"l.c", "- <l.c", "- < <(cat l.c)"}) {
       Result l = shell("bash -c '" + std::string(ZK_EMULATOR) + " " ZK_BINARY_DIR "/cmd/cc/zkcpp " + how + "'");
       std::string name = how[0] == 'l' ? "l.c" : "<stdin>";
-      if (rest <= 8190) {
+      std::string head = "# 1 \"" + name + "\"\n" + c.before;
+      if (c.rest <= 8190) {
         EXPECT_EQ(l.status, 0) << how;
         EXPECT_EQ(l.err, "") << how;
-        EXPECT_EQ(l.out, "# 1 \"" + name + "\"\n#" + line + "\nend\n") << how;
+        EXPECT_EQ(l.out, head + "#" + line + "\nend\n") << how;
       } else {
-        EXPECT_EQ(l.status, 1) << rest << how;
-        EXPECT_EQ(l.err, name + ":1: #pragma line too long\n") << rest << how;
-        EXPECT_EQ(l.out, "# 1 \"" + name + "\"\n\nend\n") << rest << how;
+        EXPECT_EQ(l.status, 1) << c.rest << how;
+        EXPECT_EQ(l.err, name + ":" + at + ": #pragma line too long\n") << c.rest << how;
+        EXPECT_EQ(l.out, head + "\nend\n") << c.rest << how;
       }
     }
   }

@@ -215,13 +215,13 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
   if (c == '"' || c == '\'') {
     quoted(c);
   } else if (c == '/') {
-    // Comments are in a file's own text only: a '/' that an expansion ends
-    // with never opens one with the '/' or '*' written after the call.
-    Io *level = from_file() ? iostack : nullptr;
+    // Comments are gone before macros expand: a '/' that ends one text (an
+    // expansion, a file) and a '/' or '*' that begins the next open none.
+    const Io *from = iostack;
     int d = nextc();
-    if (d == '*' && iostack == level) {
+    if (d == '*' && iostack == from) {
       block_comment();
-    } else if (d == '/' && iostack == level) {
+    } else if (d == '/' && iostack == from) {
       unget(zk::cc::skip_line_comment(nextc));
     } else {
       unget(d);

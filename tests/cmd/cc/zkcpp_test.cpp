@@ -214,13 +214,13 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
       {"--version >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
       {"t.c >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
       {"-o /dev/full t.c", 1, "zkcpp: write error: No space left on device\n"},
+      // Traces need a descriptor of their own for the output.
+      {"-d m - <t.c >&-", 1, "zkcpp: cannot set up the traces: Bad file descriptor\n"},
       {"-o t.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"-o ./t.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"-o link.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"t.c >>t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"- <t.c >>t.c", 1, "zkcpp: input file '-' is the same as output file\n"},
-      // Traces need a descriptor of their own for the output.
-      {"-d m - <t.c >&-", 1, "zkcpp: cannot set up the traces: Bad file descriptor\n"},
       {"-o /dev/null t.c", 0, ""},
   };
   ASSERT_EQ(symlink("t.c", (dir + "/link.c").c_str()), 0);

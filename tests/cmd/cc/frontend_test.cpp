@@ -241,6 +241,33 @@ TEST(Input, CrlfEndsLinesLikeLf) {
   }
 }
 
+// Only named levels count toward the bound of open files: text pushed while
+// that many are open (an expansion inside the deepest include) is still read.
+TEST(Input, NamedLevelsAreBoundedTextIsNot) {
+  feed("end\n");
+  static char line[] = "x\n";
+  for (int i = 1; i < kMaxFiles; i++) {
+    newio();
+    pushio();
+    newtext(const_cast<char *>("t.c"), line, 2);
+  }
+  Captured got = capture([] {
+    newio();
+    pushio();
+    newtext(const_cast<char *>("deep.c"), line, 2);
+  });
+  EXPECT_EQ(got.err, "t.c:1: #include nested too deeply: deep.c\n");
+  static char more[] = "y ";
+  newio();
+  pushio();
+  newtext(nullptr, more, 2);
+  std::string text;
+  for (int c; (c = ccgetc()) >= 0;) text += static_cast<char>(c);
+  std::string expect = "y ";
+  for (int i = 1; i < kMaxFiles; i++) expect += "x\n";
+  EXPECT_EQ(text, expect + "end\n");
+}
+
 TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
   auto *a = static_cast<char *>(alloc(100));
   for (int i = 0; i < 100; i++) ASSERT_EQ(a[i], 0);
@@ -268,6 +295,11 @@ TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
     alloc(n);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(alloc(1)) % 8, 0u) << n;
   }
+}
+
+// A request the arena cannot meet ends the process with a report.
+TEST(Arena, RunningOutIsReportedOnStandardError) {
+  EXPECT_DEATH(alloc(-1), "^cc: out of memory\n$");
 }
 
 TEST(Symbols, SymbGrowsAndLookupsAgree) {

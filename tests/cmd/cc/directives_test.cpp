@@ -690,6 +690,20 @@ TEST_F(IncludeTree, SearchesTheListInOrder) {
   // An included file's own directory is not searched: only the list counts.
   put("/third/d.h", "#include \"b.h\"\n");
   EXPECT_EQ(run("#include <d.h>\nnext\n", dirs, &err), "usr b\nnext\n");
+  // Descriptor 0 is a descriptor like any other (standard input closed).
+  feed("#include \"a.h\"\nnext\n");
+  std::string first = root + "/src/dir", second = root + "/usr/inc";
+  addinclude(first.data());
+  addinclude(second.data());
+  opened.clear();
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  std::string text = drive();
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(text, "src a\nnext\n");
+  EXPECT_EQ(opened, std::vector<std::string>{root + "/src/dir/a.h"});
 }
 
 TEST_F(IncludeTree, NamesAsWrittenAndFailures) {

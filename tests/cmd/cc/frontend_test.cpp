@@ -367,15 +367,15 @@ TEST(Errors, PositionsFollowIncludesAndLineDirectives) {
   ASSERT_EQ(write(f, "a\n#bad\n", 7), 7);
   close(f);
   std::string input =
-      "one\n#include \"" + std::string(path) + "\"\n#bad\n#line 50 \"x.c\"\n#bad\n#line 7\n\n#bad\n";
+      "one\n#include \"" + std::string(path) + "\"\n#bad\n#line 50 \"x.c\"\n#bad\n#line 7\n\n#bad\n#line 0 \"y\"\n#bad\n";
   feed(input);
   std::string text;
   Captured got = capture([&] { text = drive(); });
   unlink(path);
   EXPECT_EQ(text, "one\na\n\n");
   EXPECT_EQ(got.err, std::string(path) + ":2: unknown #: bad\nt.c:3: unknown #: bad\nx.c:50: unknown #: bad\n"
-                                         "x.c:8: unknown #: bad\n");
-  EXPECT_EQ(nerrors, 4);
+                                         "x.c:8: unknown #: bad\ny:1: unknown #: bad\n");
+  EXPECT_EQ(nerrors, 5);
 }
 
 } // namespace

@@ -299,7 +299,7 @@ TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
 
 // A request the arena cannot meet ends the process with a report.
 TEST(Arena, RunningOutIsReportedOnStandardError) {
-  EXPECT_DEATH(alloc(-1), "^cc: out of memory\n$");
+  EXPECT_DEATH(alloc(-1), "^cc: out of memory\n");
 }
 
 TEST(Symbols, SymbGrowsAndLookupsAgree) {

@@ -325,6 +325,8 @@ TEST(Expand, ArgumentGathering) {
       {kF, "f", "(a /* x **/, b)", "a  + b", "", ""},
       {kF, "f", "(a // c\n, b)", "a  + b", "", ""},
       {kF, "f", "(a/b, c)", "a/b+ c", "", ""},
+      // Quotes, comments and newlines right after other text keep their rules.
+      {kF, "f", "(a\"b,c\", d'e,'\nf/* , */g)", "a\"b,c\"+ d'e,' f g", "", ""},
       {kF, "f", "(1,\n2\n)", "1+ 2 ", "", ""},
       {kF, "f", "((a,b),(c))", "(a,b)+(c)", "", ""},
       // A backslash in a constant takes even a newline along, unchanged.

@@ -260,11 +260,6 @@ struct Result {
   char *p;
   char *end;
 
-  bool put(char c) {
-    if (p >= end) return false;
-    *p++ = c;
-    return true;
-  }
   bool put(const char *s, size_t n) {
     if (n > static_cast<size_t>(end - p)) return false;
     memcpy(p, s, n);

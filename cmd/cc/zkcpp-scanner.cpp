@@ -195,8 +195,15 @@ template <typename Sink> void Scanner<Sink>::directive() {
         i = blanks_at(fi.p, n);
         if (n - i >= 6 && memcmp(fi.p + i, "pragma", 6) == 0 &&
             (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
-          n -= i + (fi.p[n - 1] == '\n');
-          out_.pragma.assign(fi.p + i, fi.p + i + n);
+          // A file's line that fills the reader's buffer without its
+          // newline is cut: say so rather than pass on part of it.
+          if (fi.p[n - 1] != '\n' && iostack->f >= 0 && n >= kIoSize - 1) {
+            yyerror("#pragma line too long");
+            n = 0;
+          } else {
+            n -= i + (fi.p[n - 1] == '\n');
+            out_.pragma.assign(fi.p + i, fi.p + i + n);
+          }
         } else {
           n = 0;
         }
@@ -216,10 +223,13 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
   if (c == '"' || c == '\'') {
     quoted(c);
   } else if (c == '/') {
+    // Comments are gone before macros expand: a '/' that ends one text (an
+    // expansion, a file) and a '/' or '*' that begins the next open none.
+    const Io *from = iostack;
     int d = nextc();
-    if (d == '*') {
+    if (d == '*' && iostack == from) {
       block_comment();
-    } else if (d == '/') {
+    } else if (d == '/' && iostack == from) {
       unget(zk::cc::skip_line_comment(nextc));
     } else {
       unget(d);

@@ -45,6 +45,11 @@ TEST(Directives, DispatchAndLineDiscipline) {
       {"  #  undef X extra\nnext\n", "", "  next\n"},
       {"#undef\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
       {"#undef 1\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
+      // Bytes above 127 are letters of names; DEL (127) is none.
+      {"#undef \x7f\nnext\n", "t.c:1: syntax in #undef\n", "next\n"},
+      {"#ifdef X\x7f\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
+      {"#ifndef X\x80\nnext\n", "", "next\n"},
+      {"#ifndef X\xff\nnext\n", "", "next\n"},
       {"#ifdef X junk\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifdef\nnext\n", "t.c:1: syntax in #if(n)def\n", "next\n"},
       {"#ifndef X /* note */\nnext\n", "", "next\n"},
@@ -161,6 +166,9 @@ TEST(Define, StoredFormsByteForByte) {
       {"#define X a /* c */\nnext\n", "X", "\0a \0"s, "", "next\n"},
       // Each quote closes only its own kind of constant.
       {"#define Q(q) '\"q' \"'q\" q\n", "Q", "\2'\"#a' \"'#a\" #a\0"s, "", ""},
+      // Inside a constant a comment is text; once it is closed, a comment again.
+      {"#define X \"./* c */\"\n", "X", "\0\"./* c */\"\0"s, "", ""},
+      {"#define X \"a\" /* c */ 'b' // d\n", "X", "\0\"a\"  'b' \0\0\0"s, "", ""},
       {"#define X 1\n#define X 1\n", "X",
        "\0"
        "1\0\0"s,
@@ -175,6 +183,22 @@ TEST(Define, StoredFormsByteForByte) {
     EXPECT_EQ(text, c.text) << c.input;
     EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.input;
   }
+}
+
+// A body grows the form a piece at a time, so a long one takes about its own
+// size in the arena (measured in a fresh chunk: the old one is used up first).
+TEST(Define, ALongBodyTakesAboutItsSizeInTheArena) {
+  std::string body(2000, 'b');
+  feed("#define LONG " + body + "\n");
+  slookup("define");
+  slookup("LONG");
+  alloc(nhunk);
+  const char *start = static_cast<char *>(alloc(0));
+  Captured got = capture([] { drive(); });
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(form("LONG", 2002), "\0"s + body + "\0"s);
+  EXPECT_GE(hunk - start, 2000);
+  EXPECT_LT(hunk - start, 2200);
 }
 
 TEST(Define, ParameterCountAndNameLimits) {
@@ -243,7 +267,10 @@ TEST(Define, CommandLineForms) {
   };
   for (const auto &c : cases) {
     feed("");
-    Captured got = capture([&] { dodefine(const_cast<char *>(c.text)); });
+    // A block of the text's exact size: the asan preset sees a read past its NUL.
+    char *text = strdup(c.text);
+    Captured got = capture([&] { dodefine(text); });
+    free(text);
     EXPECT_EQ(got.err, "");
     EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.text;
   }
@@ -298,10 +325,15 @@ TEST(Expand, ArgumentGathering) {
       {kF, "f", "(a /* x **/, b)", "a  + b", "", ""},
       {kF, "f", "(a // c\n, b)", "a  + b", "", ""},
       {kF, "f", "(a/b, c)", "a/b+ c", "", ""},
+      // Quotes, comments and newlines right after other text keep their rules.
+      {kF, "f", "(a\"b,c\", d'e,'\nf/* , */g)", "a\"b,c\"+ d'e,' f g", "", ""},
       {kF, "f", "(1,\n2\n)", "1+ 2 ", "", ""},
       {kF, "f", "((a,b),(c))", "(a,b)+(c)", "", ""},
       // A backslash in a constant takes even a newline along, unchanged.
       {kF, "f", "(\"a\\\nb\", 2)", "\"a\\\nb\"+ 2", "", ""},
+      // A NUL byte is stored like any other; the argument's text ends at it.
+      {kF, "f", "(\0b, c)"s, "+ c", "", ""},
+      {kF, "f", "(a\0b, c)"s, "a+ c", "", ""},
       {"#define one(x) [x]\n", "one", "( )", "[ ]", "", ""},
       {"#define z() Z\n", "z", "()", "Z", "", ""},
       {"#define v(...) w(__VA_ARGS__)\n", "v", "(a,b)", "w(a,b)", "", ""},
@@ -383,6 +415,7 @@ TEST(Expand, DecodesHandMadeForms) {
     const char *out;
   } cases[] = {
       {"\2[#a]##\0"s, "(x)", "[x]#", "", "#expand H [x]#\n"},
+      {"\2##[#a]\0"s, "(x)", "#[x]", "", "#expand H #[x]\n"},
       {"\2[#b#A#\xe1]\0"s, "(x)", "[]", "", "#expand H []\n"},
       {"\2ab#a#\0"s, "(x)", "abx", "t.c:1: syntax in macro expansion: H\n", "#expand H abx\n"},
       {"\0#a##\0"s, "", "#a##", "", "#expand H #a##\n"},
@@ -408,6 +441,15 @@ TEST(Expand, ResultIsBoundedByTheBuffer) {
   check_expand({defs, "T", "(abcd)", "", "t.c:3: macro expansion too long: T\n", ""}, 8);
   check_expand({defs, "O", "", "abcdef", "", ""}, 7);
   check_expand({defs, "O", "", "", "t.c:3: macro expansion too long: O\n", ""}, 6);
+  // A buffer of no bytes is left alone.
+  feed(defs);
+  char b[4] = {'Z', 'Z', 'Z', 'Z'};
+  Captured got = capture([&] {
+    drive();
+    macexpandn(slookup("O"), b, 0);
+  });
+  EXPECT_EQ(std::string(b, 4), "ZZZZ");
+  EXPECT_EQ(got.err, "");
 }
 
 TEST(Traces, MacroTraces) {
@@ -464,7 +506,7 @@ void PrintTo(const HistRow &r, std::ostream *os) {
 
 TEST(Line, RecordsRenumberingInTheHistory) {
   struct {
-    const char *input;
+    std::string input;
     std::vector<HistRow> hist;
   } cases[] = {
       {"#line 20\n", {{"t.c", 1, 0}, {"<noname>", 2, 20}, {"(pop)", 2, 0}}},
@@ -472,11 +514,18 @@ TEST(Line, RecordsRenumberingInTheHistory) {
       {"#line 20 \"x.c\" // c\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"(pop)", 2, 0}}},
       {"#line 0 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 0}, {"(pop)", 2, 0}}},
       {"#line 20 \"x.c\"\n\n#line 30 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 4, 30}, {"(pop)", 4, 0}}},
+      // Only a renumbering is updated in place, and only by another one.
+      {"#line 20 \"t.c\"\n", {{"t.c", 1, 0}, {"t.c", 2, 20}, {"(pop)", 2, 0}}},
+      {"#line 20 \"x.c\"\n#line 0 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"x.c", 3, 0}, {"(pop)", 3, 0}}},
       {"#line 20 \"x.c\"\n#line 30 \"y.c\"\n",
        {{"t.c", 1, 0}, {"x.c", 2, 20}, {"y.c", 3, 30}, {"(pop)", 3, 0}}},
       {"#line 4294967297\n", {{"t.c", 1, 0}, {"<noname>", 2, 1}, {"(pop)", 2, 0}}},
       {"#pragma lib \"a.a\"\n#pragma lib <b.a> /* c */\n",
        {{"t.c", 1, 0}, {"a.a", 2, -1}, {"b.a", 3, -1}, {"(pop)", 3, 0}}},
+      // A NUL byte is a character of the name like any other, so the name
+      // ends only at its closing character; the entry holds what comes before it.
+      {"#line 20 \"x\0y.c\"\n"s, {{"t.c", 1, 0}, {"x", 2, 20}, {"(pop)", 2, 0}}},
+      {"#pragma lib <a\0b.a>\n"s, {{"t.c", 1, 0}, {"a", 2, -1}, {"(pop)", 2, 0}}},
   };
   for (const auto &c : cases) {
     feed(c.input);
@@ -546,6 +595,28 @@ TEST(Pragma, KeywordsReachTheirHandlers) {
   EXPECT_EQ(text, "next\n");
   ASSERT_NE(pragtext, nullptr);
   EXPECT_EQ(std::string(pragtext, 5), " a\0b\0"s);
+}
+
+// The rest of the line is a block of its own, NUL included: the symbol
+// entered after it must not land on it, wherever the arena's free point stood
+// when the handler ran (the directive's names are entered beforehand, so that
+// the shift alone sets that point). Eight bytes end a block on an aligned
+// free point.
+TEST(Pragma, TheTextIsABlockOfItsOwn) {
+  for (std::string rest : {"", " abcdefg"}) {
+    for (int shift = 0; shift < 8; shift++) {
+      feed("#pragma dataflag" + rest + "\n#define fresh_name x\nnext\n");
+      slookup("pragma");
+      slookup("dataflag");
+      alloc(0);
+      alloc(shift);
+      std::string text;
+      Captured got = capture([&] { text = drive(); });
+      EXPECT_EQ(text, "next\n");
+      ASSERT_NE(pragtext, nullptr);
+      EXPECT_EQ(pragtext, rest) << shift;
+    }
+  }
 }
 
 TEST(Pragma, BadLibLines) {
@@ -621,6 +692,20 @@ TEST_F(IncludeTree, SearchesTheListInOrder) {
   // An included file's own directory is not searched: only the list counts.
   put("/third/d.h", "#include \"b.h\"\n");
   EXPECT_EQ(run("#include <d.h>\nnext\n", dirs, &err), "usr b\nnext\n");
+  // Descriptor 0 is a descriptor like any other (standard input closed).
+  feed("#include \"a.h\"\nnext\n");
+  std::string first = root + "/src/dir", second = root + "/usr/inc";
+  addinclude(first.data());
+  addinclude(second.data());
+  opened.clear();
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  std::string text = drive();
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(text, "src a\nnext\n");
+  EXPECT_EQ(opened, std::vector<std::string>{root + "/src/dir/a.h"});
 }
 
 TEST_F(IncludeTree, NamesAsWrittenAndFailures) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +80,62 @@ TEST(Input, FilesAreReadAcrossBufferBoundaries) {
   unlink(path);
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(text, big + "before\n");
+}
+
+// A file's descriptor is closed when its level ends, descriptor 0 too (the
+// one a program with its standard input closed gets for its first file).
+TEST(Input, AFileEndsWithItsDescriptorClosed) {
+  char path[] = "/tmp/cc-input-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(write(f, "x\n", 2), 2);
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(dup2(f, 0), 0);
+  close(f);
+  ASSERT_EQ(lseek(0, 0, SEEK_SET), 0);
+  feed("after\n");
+  newio();
+  pushio();
+  newfile(path, 0);
+  std::string text = rest();
+  bool open0 = fcntl(0, F_GETFD) >= 0;
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_EQ(text, "x\nafter\n");
+  EXPECT_FALSE(open0);
+  // Starting afresh closes the files still open.
+  feed("");
+  newio();
+  pushio();
+  newfile(path, -1);
+  unlink(path);
+  int fd = iostack->f;
+  ASSERT_GE(fd, 0);
+  ccinit();
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+}
+
+// The line ahead, through its newline: a newline that is the last byte of a
+// block is the whole line, and a line cut by a block is read on.
+TEST(Input, PeekingTakesTheLineAhead) {
+  char path[] = "/tmp/cc-input-XXXXXX";
+  int f = mkstemp(path);
+  ASSERT_GE(f, 0);
+  std::string text = std::string(kIoSize - 1, 'x') + "\nsecond\nthird\n";
+  ASSERT_EQ(write(f, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(f);
+  feed("");
+  newio();
+  pushio();
+  newfile(path, -1);
+  for (int i = 0; i < kIoSize - 1; i++) ASSERT_EQ(ccgetc(), 'x');
+  EXPECT_EQ(ccpeekline(), 1);
+  EXPECT_EQ(ccgetc(), '\n');
+  EXPECT_EQ(ccpeekline(), 7);
+  EXPECT_EQ(std::string(fi.p, 7), "second\n");
+  EXPECT_EQ(rest(), "second\nthird\n");
+  unlink(path);
 }
 
 // An interrupted read is tried again; any other failure is reported once
@@ -184,6 +241,33 @@ TEST(Input, CrlfEndsLinesLikeLf) {
   }
 }
 
+// Only named levels count toward the bound of open files: text pushed while
+// that many are open (an expansion inside the deepest include) is still read.
+TEST(Input, NamedLevelsAreBoundedTextIsNot) {
+  feed("end\n");
+  static char line[] = "x\n";
+  for (int i = 1; i < kMaxFiles; i++) {
+    newio();
+    pushio();
+    newtext(const_cast<char *>("t.c"), line, 2);
+  }
+  Captured got = capture([] {
+    newio();
+    pushio();
+    newtext(const_cast<char *>("deep.c"), line, 2);
+  });
+  EXPECT_EQ(got.err, "t.c:1: #include nested too deeply: deep.c\n");
+  static char more[] = "y ";
+  newio();
+  pushio();
+  newtext(nullptr, more, 2);
+  std::string text;
+  for (int c; (c = ccgetc()) >= 0;) text += static_cast<char>(c);
+  std::string expect = "y ";
+  for (int i = 1; i < kMaxFiles; i++) expect += "x\n";
+  EXPECT_EQ(text, expect + "end\n");
+}
+
 TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
   auto *a = static_cast<char *>(alloc(100));
   for (int i = 0; i < 100; i++) ASSERT_EQ(a[i], 0);
@@ -200,6 +284,22 @@ TEST(Arena, AllocIsZeroedAndAllocnGrowsInPlace) {
   auto *big = static_cast<char *>(allocn(r, 4, 200000));
   big[200003] = 1;
   EXPECT_EQ(std::string(big, 2), "xy");
+  // Growing by nothing keeps the block; growing by all the chunk has left
+  // is still in place.
+  char *s = static_cast<char *>(alloc(8));
+  EXPECT_EQ(allocn(s, 8, 0), s);
+  EXPECT_EQ(allocn(s, 8, nhunk), s);
+  EXPECT_EQ(nhunk, 0);
+  // Every block starts on an 8-byte boundary, after a block of any size.
+  for (int32 n = 0; n < 16; n++) {
+    alloc(n);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(alloc(1)) % 8, 0u) << n;
+  }
+}
+
+// A request the arena cannot meet ends the process with a report.
+TEST(Arena, RunningOutIsReportedOnStandardError) {
+  EXPECT_DEATH(alloc(-1), "^cc: out of memory\n");
 }
 
 TEST(Symbols, SymbGrowsAndLookupsAgree) {
@@ -267,15 +367,15 @@ TEST(Errors, PositionsFollowIncludesAndLineDirectives) {
   ASSERT_EQ(write(f, "a\n#bad\n", 7), 7);
   close(f);
   std::string input =
-      "one\n#include \"" + std::string(path) + "\"\n#bad\n#line 50 \"x.c\"\n#bad\n#line 7\n\n#bad\n";
+      "one\n#include \"" + std::string(path) + "\"\n#bad\n#line 50 \"x.c\"\n#bad\n#line 7\n\n#bad\n#line 0 \"y\"\n#bad\n";
   feed(input);
   std::string text;
   Captured got = capture([&] { text = drive(); });
   unlink(path);
   EXPECT_EQ(text, "one\na\n\n");
   EXPECT_EQ(got.err, std::string(path) + ":2: unknown #: bad\nt.c:3: unknown #: bad\nx.c:50: unknown #: bad\n"
-                                         "x.c:8: unknown #: bad\n");
-  EXPECT_EQ(nerrors, 4);
+                                         "x.c:8: unknown #: bad\ny:1: unknown #: bad\n");
+  EXPECT_EQ(nerrors, 5);
 }
 
 } // namespace

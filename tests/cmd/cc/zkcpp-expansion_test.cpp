@@ -264,6 +264,8 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define LATE MUL\nLATE(2, 3)", "( ( 2 ) * ( 3 ) )"},
       {"#define FA(a) a*GA\n#define GA(a) FA(a)\nFA(2)(9)", "2 * 9 * GA"},
       {"#define PICK(g) g\nPICK(SQ)(3) PICK(ID)(ID)(8)", "( ( 3 ) * ( 3 ) ) ID ( 8 )"},
+      // Blanks may stand before that '(', in the text after and in the body.
+      {"#define LB MUL\n#define SP MUL \t(4, 5)\nLB \t(2, 3) SP", "( ( 2 ) * ( 3 ) ) ( ( 4 ) * ( 5 ) )"},
       // __VA_ARGS__ forwarded to another macro.
       {"#define VF(g, ...) g(__VA_ARGS__)\n#define V(...) VF(ADD, __VA_ARGS__)\nV(1, SQ(2))",
        "( ( 1 ) + ( ( ( 2 ) * ( 2 ) ) ) )"},

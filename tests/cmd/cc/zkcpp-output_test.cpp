@@ -5,9 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+
+// Writes of one descriptor take nothing, with errno left at EINTR, a few
+// times before they fail (the test links with --wrap=write).
+static int nothing_fd = -1;
+static int nothing_calls;
+extern "C" ssize_t __real_write(int fd, const void *b, size_t n);
+extern "C" ssize_t __wrap_write(int fd, const void *b, size_t n) {
+  if (fd != nothing_fd) return __real_write(fd, b, n);
+  if (++nothing_calls > 3) {
+    errno = EIO;
+    return -1;
+  }
+  errno = EINTR;
+  return 0;
+}
 
 namespace {
 
@@ -73,6 +89,38 @@ TEST(ZkcppOutput, FollowsTheHistory) {
     out.put('\n');
   });
   EXPECT_EQ(text, "# 1 \"a.c\"\nx\n# 30 \"a.c\"\ny\n# 100 \"a.c\"\nz\n");
+}
+
+// An entry added since the last placing is followed even when its line and
+// offset are those of the entry that placing saw.
+TEST(ZkcppOutput, FollowsAnEntryLikeTheLastOne) {
+  ccinit();
+  lineno = 1;
+  linehist(const_cast<char *>("a.c"), 0);
+  std::string text = written([](zk::zkcpp::Output &out) {
+    out.sync(1);
+    out.put('x');
+    linehist(const_cast<char *>("b.c"), 0);
+    lineno = 2;
+    out.newline();
+    out.sync(2);
+    out.put('y');
+    out.put('\n');
+  });
+  EXPECT_EQ(text, "# 1 \"a.c\"\nx\n# 2 \"b.c\"\ny\n");
+}
+
+// A write that takes nothing is a failure (no room), not a reason to try
+// again, whatever errno says.
+TEST(ZkcppOutput, AWriteThatTakesNothingFails) {
+  zk::zkcpp::Output out;
+  out.fd = nothing_fd = 1000;
+  out.put('x');
+  out.flush();
+  nothing_fd = -1;
+  EXPECT_TRUE(out.failed);
+  EXPECT_EQ(out.error, ENOSPC);
+  EXPECT_EQ(nothing_calls, 1);
 }
 
 } // namespace

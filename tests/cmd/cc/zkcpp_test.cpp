@@ -115,6 +115,32 @@ TEST_F(Zkcpp, RescansExpansionsAndStopsRecursion) {
                                    "\n\n y \n");
 }
 
+// An expansion's last punctuator and the text after it are kept apart by a
+// blank exactly where they could form a longer punctuator (digraphs too),
+// as gcc -E writes them.
+TEST_F(Zkcpp, PunctuatorsThatWouldJoinAreKeptApart) {
+  put("t.c", "#define LT <\n#define D .\n#define P +\n#define A &\n#define M -\n"
+             "LT< LT% LT: LT= D% D. D1 P+ P= A& A= M- M> M= LT>\n");
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n\n\n\n< < < % < : < = . % . . D1 + + + = & & & = - - - > - = <>\n");
+  put("u.c", "#define GT >\n#define SL /\n#define PC %\n#define CO :\n#define HS #\n"
+             "x GT> GT= SL/ SL* SL= PC: PC> PC= CO: CO> HS# HS% GT< CO=\n");
+  r = zkcpp("u.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"u.c\"\n\n\n\n\n\nx > > > = / / / * / = % : % > % = : : : > # # # % >< :=\n");
+}
+
+// Comments are taken out before macros expand: a '/' that an expansion ends
+// with, or one an argument puts before a '*', opens no comment.
+TEST_F(Zkcpp, ExpansionsOpenNoComments) {
+  put("t.c", "#define SL /\n#define DIV(a) a /\n#define F(a) /a\n"
+             "a SL/2 b\nc DIV(x)*y*/ d\nF(*x) F(/y)\n/* real */ z // note\nSL// note\nq\n");
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"t.c\"\n\n\n\na / /2 b\nc x / *y*/ d\n/ *x / /y\n  z \n/ \nq\n");
+}
+
 TEST_F(Zkcpp, CommandLineDefinitionsIncludeListAndTraces) {
   put("src/t.c", "#include \"a.h\"\n#include <a.h>\nV W\n");
   put("src/a.h", "src\n");
@@ -188,6 +214,8 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
       {"--version >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
       {"t.c >/dev/full", 1, "zkcpp: write error: No space left on device\n"},
       {"-o /dev/full t.c", 1, "zkcpp: write error: No space left on device\n"},
+      // Traces need a descriptor of their own for the output.
+      {"-d m - <t.c >&-", 1, "zkcpp: cannot set up the traces: Bad file descriptor\n"},
       {"-o t.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"-o ./t.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"-o link.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
@@ -420,13 +448,19 @@ TEST_F(Zkcpp, AgreesWithGccOnMacroHeavyInput) {
 TEST_F(Zkcpp, NulInsideAConstantIsPartOfIt) {
   // A NUL byte neither ends a string or character constant nor is dropped:
   // the quote after it still closes the constant, so the name after that
-  // is outside it and expands.
-  static const char kIn[] = "#define N 1\nchar *s = \"a\0b N\"; int c = '\0'; N\n";
-  static const char kOut[] = "# 1 \"t.c\"\n\nchar *s = \"a\0b N\"; int c = '\0'; 1\n";
+  // is outside it and expands. After a backslash too.
+  static const char kIn[] = "#define N 1\nchar *s = \"a\0b N\"; int c = '\0'; N \"\\\0N\" N\n";
+  static const char kOut[] = "# 1 \"t.c\"\n\nchar *s = \"a\0b N\"; int c = '\0'; 1 \"\\\0N\" 1\n";
   put("t.c", std::string(kIn, sizeof kIn - 1));
   Result r = zkcpp("t.c");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, std::string(kOut, sizeof kOut - 1));
+  // Nor after a function-like name that an expansion ends with.
+  static const char kCall[] = "#define F(x) x\n#define G F\nG\0;\n";
+  put("u.c", std::string(kCall, sizeof kCall - 1));
+  r = zkcpp("u.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::string("# 1 \"u.c\"\n\n\nF\0;\n", 16));
 }
 
 TEST_F(Zkcpp, PragmasReachTheCompiler) {
@@ -440,15 +474,93 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
   EXPECT_NE(out.find("\n\n\n#pragma pack(1)\nstruct s"), std::string::npos) << out; // at its own line
   EXPECT_NE(out.find("\n#pragma lib \"libx.a\"\n#pragma weird  things /* kept */\nint printf"), std::string::npos)
       << out;
-  // Pragma lines that the reader's blocks cut, at each place.
-  for (int pad = 8180; pad < 8200; pad++) {
-    put("b.c", "/*" + std::string(pad, ' ') + "*/\n#pragma boundary(1) x\nend\n");
-    Result b = zkcpp("b.c");
-    EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << pad;
+  // Pragma lines that the reader's blocks cut, at each place (also in the
+  // blanks after the '#'), in a file and on standard input.
+  for (std::string hash : {"#", "#  "}) {
+    for (int pad = 8180; pad < 8200; pad++) {
+      put("b.c", "/*" + std::string(pad, ' ') + "*/\n" + hash + "pragma boundary(1) x\nend\n");
+      Result b = zkcpp("b.c");
+      EXPECT_EQ(b.out, "# 1 \"b.c\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
+      b = zkcpp("- <b.c");
+      EXPECT_EQ(b.out, "# 1 \"<stdin>\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
+    }
+  }
+  // A line of up to 8190 bytes after the '#' goes on whole; a longer one,
+  // which the reader's buffer cuts, is reported rather than passed on in
+  // part. From a file and from a pipe; at the start of the file, where the
+  // first block cuts it, and after a line.
+  const struct {
+    const char *before;
+    int rest;
+  } longs[] = {{"", 8190}, {"", 8191}, {"start\n", 8190}, {"start\n", 20000}};
+  for (const auto &c : longs) {
+    std::string line = "pragma " + std::string(c.rest - 8, '1') + ")";
+    put("l.c", c.before + ("#" + line) + "\nend\n");
+    std::string at = c.before[0] ? "2" : "1";
+    for (const char *how : {"l.c", "- <l.c", "- < <(cat l.c)"}) {
+      Result l = shell("bash -c '" + std::string(ZK_EMULATOR) + " " ZK_BINARY_DIR "/cmd/cc/zkcpp " + how + "'");
+      std::string name = how[0] == 'l' ? "l.c" : "<stdin>";
+      std::string head = "# 1 \"" + name + "\"\n" + c.before;
+      if (c.rest <= 8190) {
+        EXPECT_EQ(l.status, 0) << how;
+        EXPECT_EQ(l.err, "") << how;
+        EXPECT_EQ(l.out, head + "#" + line + "\nend\n") << how;
+      } else {
+        EXPECT_EQ(l.status, 1) << c.rest << how;
+        EXPECT_EQ(l.err, name + ":" + at + ": #pragma line too long\n") << c.rest << how;
+        EXPECT_EQ(l.out, head + "\nend\n") << c.rest << how;
+      }
+    }
   }
   Result run = shell("cc -w -o t t.i && ./t");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "5\n");
+}
+
+// Only the directive named exactly "pragma" goes to the output, also as
+// the last line of a file without its newline.
+TEST_F(Zkcpp, PragmaLinesAreThePragmaDirectiveAlone) {
+  const struct {
+    std::string text;
+    int status;
+    const char *err;
+    std::string out;
+  } cases[] = {
+      {"#pragma", 0, "", "# 1 \"t.c\"\n#pragma\n"},
+      {"#pragma\tx\n", 0, "", "# 1 \"t.c\"\n#pragma\tx\n"},
+      {"#pragmaa 1\n#pragmax\nx\n", 1, "t.c:1: unknown #: pragmaa\nt.c:2: unknown #: pragmax\n",
+       "# 1 \"t.c\"\n\n\nx\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, c.status) << c.text;
+    EXPECT_EQ(r.err, c.err) << c.text;
+    EXPECT_EQ(r.out, c.out) << c.text;
+  }
+}
+
+// Outputs pinned byte for byte where a changed rule would still look right.
+TEST_F(Zkcpp, EdgeLinesByteForByte) {
+  const struct {
+    std::string text;
+    std::string out;
+  } cases[] = {
+      // A #line naming the file again, or renumbering to the same line:
+      // the marker comes exactly when the numbering no longer runs on.
+      {"a\n#line 3 \"t.c\"\nb\n#line 20 \"x.c\"\nc\n#line 20 \"x.c\"\nd\n",
+       "# 1 \"t.c\"\na\n\nb\n\n# 20 \"x.c\"\nc\n\n# 20 \"x.c\"\nd\n"},
+      // A NUL byte inside a block comment is part of it.
+      {std::string("/* \0 */ e\n", 10), "# 1 \"t.c\"\n  e\n"},
+      // A number ends before a byte above 127, which starts a name.
+      {"#define \x80 E\n1\x80\n", "# 1 \"t.c\"\n\n1 E\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.text;
+  }
 }
 
 TEST_F(Zkcpp, CommandLineConventions) {
@@ -670,6 +782,12 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       {"noname.c", "#line 0 \"\"\n#line 1\n#bogus\n", 1, "noname.c:1: unknown #: bogus\n", nullptr},
       // A body holding the bytes that mark where arguments land, after a reference.
       {"marks.c", std::string("#define f(a) (a)\1(a)\2\nf(1)\n"), 0, "", "# 1 \"marks.c\"\n\n(1)\1(1)\2\n"},
+      // A name as long as the name buffer's first size, with its NUL one more:
+      // in a body, and in text (in a program of its own, before anything
+      // grew the buffer).
+      {"n500.c", "#define X " + std::string(500, 'n') + "\nX\n", 0, "",
+       "# 1 \"n500.c\"\n\nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
+      {"t500.c", std::string(500, 't') + "\n", 0, "", "# 1 \"t500.c\"\ntttttttttttttttttttttttttttttttttttt"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);

@@ -40,6 +40,7 @@ TEST_F(RuneInput, DecodesOneRuneAndLeavesTheRest) {
       {"lone continuation", "\x80x", Runeerror, 1, "x"},
       {"byte FF", "\xFF\xC3\xA9", Runeerror, 1, "\xC3\xA9"},
       {"surrogate", "\xED\xA0\x80", Runeerror, 1, "\xA0\x80"},
+      {"lead then NUL", std::string("\xC3\0x", 3), Runeerror, 1, std::string("\0x", 2)}, // a NUL is a byte
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

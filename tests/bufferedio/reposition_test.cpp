@@ -108,6 +108,13 @@ TEST_F(Reposition, AFailedSeekKeepsTheRecordTrueToTheDescriptor) {
   EXPECT_EQ(b->offset, lseek(Bfildes(b), 0, SEEK_CUR));
   EXPECT_EQ(Boffset(b), kStart + 1000);
   EXPECT_EQ(Bgetc(b), pattern(kStart + 1000));
+
+  // Also where the descriptor was moved behind the stream's back, to the start.
+  ASSERT_EQ(lseek(Bfildes(b), 0, SEEK_SET), 0);
+  script->fail_lseek();
+  EXPECT_EQ(Bseek(b, 10, 0), -1); // not in the buffer: a descriptor seek
+  EXPECT_EQ(Boffset(b), 0);
+  EXPECT_EQ(Bgetc(b), pattern(0));
 }
 
 TEST(RepositionWriting, SeekFlushesFirst) {

@@ -105,4 +105,17 @@ TEST_F(RuneInput, PushBackOfARuneOnlyOnceAndOnlyWhileReading) {
   EXPECT_EQ(b.runesize, 3);
 }
 
+// Bytes pushed back over a whole buffer and the push-back room in front of
+// it: the rune read from the very front of that room goes back as well.
+TEST_F(RuneInput, ARuneReadFromTheFrontOfThePushBackRoomGoesBack) {
+  Script s(fd);
+  s.deliver(Bsize);
+  EXPECT_EQ(Bgetc(&b), biotest::pattern(0));
+  for (int i = 0; i < 1 + Bungetsize; i++) ASSERT_EQ(Bungetc(&b), 1) << i;
+  EXPECT_EQ(Bungetc(&b), Beof); // no room further in front
+  EXPECT_EQ(Bgetrune(&b), 0); // the room starts out cleared
+  EXPECT_EQ(Bungetrune(&b), 1);
+  EXPECT_EQ(Bbuffered(&b), Bsize + Bungetsize);
+}
+
 } // namespace

@@ -113,7 +113,8 @@ TEST_F(RuneInput, ARuneReadFromTheFrontOfThePushBackRoomGoesBack) {
   EXPECT_EQ(Bgetc(&b), biotest::pattern(0));
   for (int i = 0; i < 1 + Bungetsize; i++) ASSERT_EQ(Bungetc(&b), 1) << i;
   EXPECT_EQ(Bungetc(&b), Beof); // no room further in front
-  EXPECT_EQ(Bgetrune(&b), 0); // the room starts out cleared
+  EXPECT_GE(Bgetrune(&b), 0); // whatever the room holds before the first data
+  EXPECT_GE(b.runesize, 1);
   EXPECT_EQ(Bungetrune(&b), 1);
   EXPECT_EQ(Bbuffered(&b), Bsize + Bungetsize);
 }

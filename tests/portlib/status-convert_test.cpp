@@ -76,6 +76,10 @@ Converted convert(const struct stat64 &st, const char *name) {
   EXPECT_EQ(_zkdir(&st, &st, name, c.d, &str, str + c.nstr), c.nstr);
   EXPECT_EQ(str, c.block.get() + sizeof(Dir) + c.nstr)
       << "the second pass fills exactly what the first counted";
+  // What it counts is the texts and their NULs (muid shares the owner's text).
+  std::size_t texts = 0;
+  for (const char *t : {c.d->name, c.d->uid, c.d->gid, c.d->ext}) texts += std::strlen(t) + 1;
+  EXPECT_EQ(static_cast<std::size_t>(c.nstr), texts);
   return c;
 }
 
@@ -217,19 +221,27 @@ TEST(StatusConvert, NameIsTheLastElement) {
 // [str, estr): texts are cut at a character boundary or left empty.
 TEST(StatusConvert, StaysInsideATooSmallStringArea) {
   struct stat64 st = regular_file();
-  for (int room = 0; room <= 12; room++) {
-    auto area = std::make_unique<char[]>(room + 1);
-    area[room] = '#';
-    Dir d;
-    std::memset(&d, 0, sizeof d);
-    char *str = area.get();
-    _zkdir(&st, &st, "x/ab\xC3\xA9", &d, &str, area.get() + room);
-    EXPECT_LE(str, area.get() + room);
-    EXPECT_EQ(area[room], '#') << room;
-    for (const char *text : {d.name, d.uid, d.gid, d.ext}) ASSERT_NE(text, nullptr);
-    std::string name = d.name;
-    EXPECT_EQ(std::string("ab\xC3\xA9").compare(0, name.size(), name), 0) << room;
-    EXPECT_NE(name.size(), 3u) << "never half of the e acute";
+  // The name comes first; it keeps the longest run of whole characters that
+  // leaves room for its NUL.
+  for (std::string elem : {"ab\xC3\xA9", "\xC3\xA9" "ab"}) {
+    for (int room = 0; room <= 12; room++) {
+      SCOPED_TRACE(testing::PrintToString(elem) + " room " + std::to_string(room));
+      auto area = std::make_unique<char[]>(room + 1);
+      area[room] = '#';
+      Dir d;
+      std::memset(&d, 0, sizeof d);
+      char *str = area.get();
+      _zkdir(&st, &st, ("x/" + elem).c_str(), &d, &str, area.get() + room);
+      EXPECT_LE(str, area.get() + room);
+      EXPECT_EQ(area[room], '#');
+      for (const char *text : {d.name, d.uid, d.gid, d.ext}) ASSERT_NE(text, nullptr);
+      std::size_t want = 0;
+      for (std::size_t k = 1; k <= elem.size(); k++) {
+        bool boundary = k == elem.size() || (static_cast<unsigned char>(elem[k]) & 0xC0) != 0x80;
+        if (boundary && static_cast<int>(k) + 1 <= room) want = k;
+      }
+      EXPECT_EQ(std::string(d.name), elem.substr(0, want));
+    }
   }
 }
 

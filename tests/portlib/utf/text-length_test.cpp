@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 int decoded = 0;
 
@@ -181,6 +183,28 @@ TEST(TextLength, WellFormedTextIsCountedWithoutDecoding) {
     EXPECT_EQ(utflen(s.get()), c.runes) << testing::PrintToString(c.text);
     EXPECT_EQ(decoded > 0, c.decoded) << testing::PrintToString(c.text);
   }
+}
+
+// Text whose NUL is the last byte before a page that may not be read, at
+// every alignment: counting a word or a block at a time never reads into
+// the next page.
+TEST(TextLength, NeverReadsPastThePageOfTheNul) {
+  const long page = sysconf(_SC_PAGESIZE);
+  auto *area = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+  char *end = area + page - 1; // the NUL goes here
+  for (const std::string &unit : {std::string("x"), std::string("\xC3\xA9"), std::string("\xF0\x9F\x98\x80")}) {
+    for (std::size_t len = 0; len <= 70; len++) {
+      std::string text;
+      while (text.size() + unit.size() <= len) text += unit;
+      text.insert(0, len - text.size(), 'a'); // ASCII first, so the word scan runs
+      char *s = end - text.size();
+      std::memcpy(s, text.c_str(), text.size() + 1);
+      ASSERT_EQ(utflen(s), reference_length(s)) << testing::PrintToString(text);
+    }
+  }
+  munmap(area, 2 * page);
 }
 
 // Every mix of runes of every length, at every length of text up to a few

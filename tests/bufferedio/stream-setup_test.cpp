@@ -99,6 +99,24 @@ TEST(StreamSetup, OpenCreatesReadsAndTermCloses) {
   EXPECT_EQ(Bopen(f.path().c_str(), O_RDWR), nullptr);
 }
 
+// With standard input closed, open hands out descriptor 0: a stream on it
+// like any other.
+TEST(StreamSetup, OpenMayGetDescriptorZero) {
+  biotest::TempFile f("z");
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  Biobuf *r = Bopen(f.path().c_str(), O_RDONLY);
+  if (r != nullptr) {
+    EXPECT_EQ(Bfildes(r), 0);
+    EXPECT_EQ(Bgetc(r), 'z');
+    EXPECT_EQ(Bterm(r), 0);
+  }
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_NE(r, nullptr);
+}
+
 TEST(StreamSetup, OpenCreatesAFileReadableAndWritableByAll) {
   biotest::TempFile f;
   std::string name = f.path() + ".new";

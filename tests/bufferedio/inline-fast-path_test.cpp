@@ -123,6 +123,29 @@ TEST_P(FastPath, OutputOnAReadingStreamIsRefused) {
   close(fd);
 }
 
+// A Binit stream that Bterm ended holds no byte and no room, whatever it
+// held before: the inline paths must leave it to the functions.
+TEST_P(FastPath, AStreamEndedByBtermIsRefused) {
+  TempFile file("abc");
+  int fd = open(file.path().c_str(), O_RDWR);
+  for (int mode : {O_RDONLY, O_WRONLY}) {
+    SCOPED_TRACE(mode);
+    Biobuf b;
+    ASSERT_EQ(Binit(&b, fd, mode), 0);
+    if (mode == O_RDONLY) {
+      EXPECT_EQ(GetParam().first(&b), 'a');
+    } else {
+      EXPECT_EQ(GetParam().second(&b, 'x'), 0);
+    }
+    EXPECT_EQ(Bterm(&b), 0);
+    EXPECT_EQ(b.icount, 0);
+    EXPECT_EQ(b.ocount, 0);
+    EXPECT_EQ(GetParam().first(&b), Beof);
+    EXPECT_EQ(GetParam().second(&b, 'y'), Beof);
+  }
+  close(fd);
+}
+
 INSTANTIATE_TEST_SUITE_P(Inline, FastPath,
                          testing::Values(std::make_pair(&cxx_bgetc, &cxx_bputc),
                                          std::make_pair(&c_bgetc, &c_bputc)),

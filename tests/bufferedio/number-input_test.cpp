@@ -22,6 +22,7 @@ TEST(NumberInput, ScansAndPushesBackTheByteThatEndsTheNumber) {
       {"7\n", 1, 7, '\n'},        {"q", 1, 0, 'q'},             // no digits: the scanner's zero
       {"\n5", 1, 0, '\n'},                                      // a newline is not skipped
       {"42", 1, 42, Beof},                                      // a number that ends the input is kept
+      {"0", 1, 0, Beof},          {"-9", 1, -9, Beof},          // the lowest and highest digit count too
       {"-1.5e-", 1, -1.5, Beof},                                // the exponent mark is used up
       {"", -1, untouched, Beof},  {" \t", -1, untouched, Beof}, // the end before any digit
       {"-", -1, untouched, Beof},

@@ -84,6 +84,22 @@ TEST_F(Reposition, AtEndOfFileTheBufferIsEmptiedFirst) {
   EXPECT_EQ(Bgetc(b), pattern(kFileSize - 1));
 }
 
+// A target further away than any buffer is never served from it, however
+// its distance converts to a count of bytes.
+TEST_F(Reposition, AFarTargetSeeksTheDescriptor) {
+  for (int base : {0, 1}) {
+    SCOPED_TRACE(base);
+    TearDown();
+    SetUp();
+    vlong far = (vlong{1} << 32) + 10;
+    vlong target = kStart + 100 + far;
+    EXPECT_EQ(Bseek(b, base == 0 ? target : far, base), target);
+    EXPECT_EQ(script->lseeks(), 1);
+    EXPECT_EQ(Boffset(b), target);
+    EXPECT_EQ(Bbuffered(b), 0);
+  }
+}
+
 // A failed seek leaves offset at the descriptor's real position, so reading
 // goes on where it was.
 TEST_F(Reposition, AFailedSeekKeepsTheRecordTrueToTheDescriptor) {
@@ -92,6 +108,13 @@ TEST_F(Reposition, AFailedSeekKeepsTheRecordTrueToTheDescriptor) {
   EXPECT_EQ(b->offset, lseek(Bfildes(b), 0, SEEK_CUR));
   EXPECT_EQ(Boffset(b), kStart + 1000);
   EXPECT_EQ(Bgetc(b), pattern(kStart + 1000));
+
+  // Also where the descriptor was moved behind the stream's back, to the start.
+  ASSERT_EQ(lseek(Bfildes(b), 0, SEEK_SET), 0);
+  script->fail_lseek();
+  EXPECT_EQ(Bseek(b, 10, 0), -1); // not in the buffer: a descriptor seek
+  EXPECT_EQ(Boffset(b), 0);
+  EXPECT_EQ(Bgetc(b), pattern(0));
 }
 
 TEST(RepositionWriting, SeekFlushesFirst) {
@@ -110,18 +133,21 @@ TEST(RepositionWriting, SeekFlushesFirst) {
 }
 
 TEST(RepositionWriting, AShortWriteThenAFailedSeek) {
-  biotest::TempFile f;
-  int fd = open(f.path().c_str(), O_WRONLY);
-  Biobuf b;
-  ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
-  Script s(fd);
-  s.short_write(4).fail_lseek();
-  for (char c : std::string("abcdefghij")) Bputc(&b, c);
-  EXPECT_EQ(Bseek(&b, 0, 0), -1);
-  EXPECT_EQ(b.state, Binactive);
-  EXPECT_EQ(b.offset, 4); // where the short write left the descriptor
-  EXPECT_EQ(f.contents(), "abcd");
-  close(fd);
+  for (int written : {4, 0}) { // 0: the descriptor stays at the start
+    SCOPED_TRACE(written);
+    biotest::TempFile f;
+    int fd = open(f.path().c_str(), O_WRONLY);
+    Biobuf b;
+    ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
+    Script s(fd);
+    s.short_write(written).fail_lseek();
+    for (char c : std::string("abcdefghij")) Bputc(&b, c);
+    EXPECT_EQ(Bseek(&b, 0, 0), -1);
+    EXPECT_EQ(b.state, Binactive);
+    EXPECT_EQ(b.offset, written); // where the short write left the descriptor
+    EXPECT_EQ(f.contents(), std::string("abcd").substr(0, written));
+    close(fd);
+  }
 }
 
 TEST(RepositionPipe, APipeSeeksOnlyInsideItsBuffer) {

@@ -40,6 +40,7 @@ TEST_F(RuneInput, DecodesOneRuneAndLeavesTheRest) {
       {"lone continuation", "\x80x", Runeerror, 1, "x"},
       {"byte FF", "\xFF\xC3\xA9", Runeerror, 1, "\xC3\xA9"},
       {"surrogate", "\xED\xA0\x80", Runeerror, 1, "\xA0\x80"},
+      {"lead then NUL", std::string("\xC3\0x", 3), Runeerror, 1, std::string("\0x", 2)}, // a NUL is a byte
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +103,20 @@ TEST_F(RuneInput, PushBackOfARuneOnlyOnceAndOnlyWhileReading) {
   EXPECT_EQ(Bungetrune(&b), Beof);
   EXPECT_EQ(b.icount, 0);
   EXPECT_EQ(b.runesize, 3);
+}
+
+// Bytes pushed back over a whole buffer and the push-back room in front of
+// it: the rune read from the very front of that room goes back as well.
+TEST_F(RuneInput, ARuneReadFromTheFrontOfThePushBackRoomGoesBack) {
+  Script s(fd);
+  s.deliver(Bsize);
+  EXPECT_EQ(Bgetc(&b), biotest::pattern(0));
+  for (int i = 0; i < 1 + Bungetsize; i++) ASSERT_EQ(Bungetc(&b), 1) << i;
+  EXPECT_EQ(Bungetc(&b), Beof); // no room further in front
+  EXPECT_GE(Bgetrune(&b), 0); // whatever the room holds before the first data
+  EXPECT_GE(b.runesize, 1);
+  EXPECT_EQ(Bungetrune(&b), 1);
+  EXPECT_EQ(Bbuffered(&b), Bsize + Bungetsize);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "syscall-script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -96,6 +97,55 @@ TEST(StreamSetup, OpenCreatesReadsAndTermCloses) {
 
   EXPECT_EQ(Bopen("/nonexistent/file", O_RDONLY), nullptr);
   EXPECT_EQ(Bopen(f.path().c_str(), O_RDWR), nullptr);
+}
+
+// With standard input closed, open hands out descriptor 0: a stream on it
+// like any other.
+TEST(StreamSetup, OpenMayGetDescriptorZero) {
+  biotest::TempFile f("z");
+  int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  close(0);
+  Biobuf *r = Bopen(f.path().c_str(), O_RDONLY);
+  if (r != nullptr) {
+    EXPECT_EQ(Bfildes(r), 0);
+    EXPECT_EQ(Bgetc(r), 'z');
+    EXPECT_EQ(Bterm(r), 0);
+  }
+  dup2(saved, 0);
+  close(saved);
+  EXPECT_NE(r, nullptr);
+}
+
+TEST(StreamSetup, OpenCreatesAFileReadableAndWritableByAll) {
+  biotest::TempFile f;
+  std::string name = f.path() + ".new";
+  mode_t mask = umask(022);
+  Biobuf *w = Bopen(name.c_str(), O_WRONLY);
+  umask(mask);
+  ASSERT_NE(w, nullptr);
+  struct stat st;
+  ASSERT_EQ(fstat(Bfildes(w), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u); // 0666 less the mask
+  EXPECT_EQ(Bterm(w), 0);
+  unlink(name.c_str());
+}
+
+// Setting up a record forgets whatever it held before: no line length, no
+// rune to push back, no lost output, no mark of an opened stream.
+TEST(StreamSetup, SetUpForgetsWhatTheRecordHeld) {
+  for (int mode : {O_RDONLY, O_WRONLY}) {
+    SCOPED_TRACE(mode);
+    int fd = biotest::open_null();
+    Biobuf b;
+    std::memset(&b, 0xFF, sizeof b);
+    ASSERT_EQ(Binit(&b, fd, mode), 0);
+    EXPECT_EQ(Blinelen(&b), 0);
+    EXPECT_EQ(b.runesize, 0);
+    EXPECT_EQ(b.flag, 0);
+    EXPECT_EQ(Bterm(&b), 0);
+    close(fd);
+  }
 }
 
 TEST(StreamSetup, TermReportsLostOutput) {

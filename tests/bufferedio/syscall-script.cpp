@@ -115,7 +115,14 @@ std::string StderrCapture::text() {
 }
 
 int open_null() {
-  return open("/dev/null", O_RDWR | O_CLOEXEC);
+  // An empty file of our own, not /dev/null (which a machine may have
+  // replaced by a regular file): reads at its end give end of input, and
+  // writes leave the offset at the end, so later reads still end.
+  char name[] = "/tmp/biotest-empty-XXXXXX";
+  int fd = mkostemp(name, O_CLOEXEC);
+  if (fd < 0) std::abort();
+  unlink(name);
+  return fd;
 }
 
 TempFile::TempFile(std::string_view contents) {

@@ -65,10 +65,11 @@ private:
   int file_;
 };
 
-// Opens /dev/null for reading and writing: a descriptor whose reads are all scripted.
+// Opens an empty, unlinked file for reading and writing: a descriptor that is
+// at its end, whose reads a Script then serves.
 int open_null();
 
-// A stream set up in mode over /dev/null, whose reads a Script then serves.
+// A stream set up in mode over open_null's descriptor.
 template <int Mode> class NullStream : public testing::Test {
 protected:
   void SetUp() override {

@@ -69,6 +69,8 @@ TEST_F(DescriptorUpdate, AppliesModeAndSetsBothTimesToMtime) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   EXPECT_EQ(st.st_atime, 1000000);
   EXPECT_EQ(st.st_mtime, 1000000);
+  EXPECT_EQ(st.st_atim.tv_nsec, 0); // the whole second, nothing below it
+  EXPECT_EQ(st.st_mtim.tv_nsec, 0);
 }
 
 TEST_F(DescriptorUpdate, RefusedModeStillChangesTheTime) {

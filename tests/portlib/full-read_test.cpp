@@ -58,10 +58,10 @@ protected:
 
 TEST_F(FullRead, GathersPieces) {
   feed("abcdefgh", false);
-  script = {3, 4};
+  script = {3, 1, 3}; // a read of one byte is a piece like any other
   char buf[8] = {};
   EXPECT_EQ(readn(fd_[0], buf, 7), 7);
-  EXPECT_EQ(reads, 2u);
+  EXPECT_EQ(reads, 3u);
   EXPECT_EQ(std::string(buf, 7), "abcdefg");
 }
 

@@ -4,11 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
+
+// The account lookups (status-convert_test.cmake wraps them): the C library
+// answers, unless a test makes every entry need `lookup_needs` bytes of
+// scratch (-1: more than any area). The sizes asked are kept in order.
+long lookup_needs = 0;
+std::vector<size_t> lookup_sizes;
+
+template <typename Entry, typename Id, typename Real>
+int lookup(Real real, Id id, Entry *e, char *buf, size_t size, Entry **res) {
+  lookup_sizes.push_back(size);
+  std::memset(buf, '#', size); // the C library may use all of it
+  if (lookup_sizes.size() > 64) return EIO; // a wrong variant must not loop forever
+  if (lookup_needs < 0 || size < static_cast<size_t>(lookup_needs)) {
+    *res = nullptr;
+    return ERANGE;
+  }
+  return real(id, e, buf, size, res);
+}
+
+extern "C" int __real_getpwuid_r(uid_t, passwd *, char *, size_t, passwd **);
+extern "C" int __real_getgrgid_r(gid_t, group *, char *, size_t, group **);
+extern "C" int __wrap_getpwuid_r(uid_t id, passwd *e, char *buf, size_t size, passwd **res) {
+  return lookup(__real_getpwuid_r, id, e, buf, size, res);
+}
+extern "C" int __wrap_getgrgid_r(gid_t id, group *e, char *buf, size_t size, group **res) {
+  return lookup(__real_getgrgid_r, id, e, buf, size, res);
+}
 
 namespace {
 
@@ -46,6 +76,10 @@ Converted convert(const struct stat64 &st, const char *name) {
   EXPECT_EQ(_zkdir(&st, &st, name, c.d, &str, str + c.nstr), c.nstr);
   EXPECT_EQ(str, c.block.get() + sizeof(Dir) + c.nstr)
       << "the second pass fills exactly what the first counted";
+  // What it counts is the texts and their NULs (muid shares the owner's text).
+  std::size_t texts = 0;
+  for (const char *t : {c.d->name, c.d->uid, c.d->gid, c.d->ext}) texts += std::strlen(t) + 1;
+  EXPECT_EQ(static_cast<std::size_t>(c.nstr), texts);
   return c;
 }
 
@@ -98,20 +132,76 @@ TEST(StatusConvert, ConvertsTheStatusOfWhatANameLeadsTo) {
   }
 }
 
+// The names of our own user and group as the account database gives them,
+// or their numbers where it has no entry.
+std::string own_user() {
+  char buf[16384];
+  passwd pw, *res = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &res) == 0 && res != nullptr) return res->pw_name;
+  return std::to_string(getuid());
+}
+std::string own_group() {
+  char buf[16384];
+  group gr, *res = nullptr;
+  if (getgrgid_r(getgid(), &gr, buf, sizeof buf, &res) == 0 && res != nullptr) return res->gr_name;
+  return std::to_string(getgid());
+}
+
 TEST(StatusConvert, MarksDirectoriesAndNamesKnownOwners) {
   struct stat64 st = regular_file();
   st.st_mode = S_IFDIR | 0755;
   st.st_uid = getuid();
+  st.st_gid = getgid();
   Converted c = convert(st, "a/b/");
   EXPECT_EQ(c.d->mode, 0x80000000u | 0755u);
   EXPECT_EQ(c.d->qid.type, 0x80);
   EXPECT_STREQ(c.d->name, "b");
-  char buf[4096];
-  passwd pw, *res = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &res) == 0 && res != nullptr)
-    EXPECT_STREQ(c.d->uid, res->pw_name);
-  else
-    EXPECT_EQ(c.d->uid, std::to_string(getuid()));
+  EXPECT_EQ(c.d->uid, own_user());
+  EXPECT_EQ(c.d->gid, own_group());
+  EXPECT_EQ(c.d->muid, own_user());
+}
+
+// An entry that needs more room than the first area is still found: the area
+// doubles until the entry fits, and a lookup that never fits gives up and
+// leaves the number.
+TEST(StatusConvert, LookupsGrowTheirAreaUntilTheEntryFits) {
+  const std::string user = own_user(), group = own_group();
+  struct stat64 st = regular_file();
+  st.st_uid = getuid();
+  st.st_gid = getgid();
+  for (long needs : {5000L, 70000L}) {
+    SCOPED_TRACE(needs);
+    lookup_needs = needs;
+    lookup_sizes.clear();
+    Converted c = convert(st, "f");
+    EXPECT_EQ(c.d->uid, user);
+    EXPECT_EQ(c.d->gid, group);
+    // Each area too small is followed by one twice its size; the first that
+    // fits ends the lookup.
+    ASSERT_FALSE(lookup_sizes.empty());
+    EXPECT_LT(lookup_sizes.front(), static_cast<size_t>(needs));
+    EXPECT_GE(lookup_sizes.back(), static_cast<size_t>(needs));
+    for (size_t i = 1; i < lookup_sizes.size(); i++) {
+      if (lookup_sizes[i - 1] < static_cast<size_t>(needs)) {
+        EXPECT_EQ(lookup_sizes[i], 2 * lookup_sizes[i - 1]) << i;
+      } else {
+        EXPECT_LE(lookup_sizes[i], lookup_sizes[i - 1]) << i; // a new lookup, not a larger area
+      }
+    }
+  }
+  lookup_needs = -1;
+  lookup_sizes.clear();
+  Converted c = convert(st, "f");
+  EXPECT_EQ(c.d->uid, std::to_string(getuid()));
+  EXPECT_EQ(c.d->gid, std::to_string(getgid()));
+  // It gives up only well past any real entry.
+  EXPECT_GE(lookup_sizes.back(), size_t{1} << 16);
+  for (size_t i = 1; i < lookup_sizes.size(); i++) {
+    if (lookup_sizes[i - 1] < (size_t{1} << 16)) {
+      EXPECT_EQ(lookup_sizes[i], 2 * lookup_sizes[i - 1]) << i;
+    }
+  }
+  lookup_needs = 0;
 }
 
 TEST(StatusConvert, NameIsTheLastElement) {
@@ -131,19 +221,27 @@ TEST(StatusConvert, NameIsTheLastElement) {
 // [str, estr): texts are cut at a character boundary or left empty.
 TEST(StatusConvert, StaysInsideATooSmallStringArea) {
   struct stat64 st = regular_file();
-  for (int room = 0; room <= 12; room++) {
-    auto area = std::make_unique<char[]>(room + 1);
-    area[room] = '#';
-    Dir d;
-    std::memset(&d, 0, sizeof d);
-    char *str = area.get();
-    _zkdir(&st, &st, "x/ab\xC3\xA9", &d, &str, area.get() + room);
-    EXPECT_LE(str, area.get() + room);
-    EXPECT_EQ(area[room], '#') << room;
-    for (const char *text : {d.name, d.uid, d.gid, d.ext}) ASSERT_NE(text, nullptr);
-    std::string name = d.name;
-    EXPECT_EQ(std::string("ab\xC3\xA9").compare(0, name.size(), name), 0) << room;
-    EXPECT_NE(name.size(), 3u) << "never half of the e acute";
+  // The name comes first; it keeps the longest run of whole characters that
+  // leaves room for its NUL.
+  for (std::string elem : {"ab\xC3\xA9", "\xC3\xA9" "ab"}) {
+    for (int room = 0; room <= 12; room++) {
+      SCOPED_TRACE(testing::PrintToString(elem) + " room " + std::to_string(room));
+      auto area = std::make_unique<char[]>(room + 1);
+      area[room] = '#';
+      Dir d;
+      std::memset(&d, 0, sizeof d);
+      char *str = area.get();
+      _zkdir(&st, &st, ("x/" + elem).c_str(), &d, &str, area.get() + room);
+      EXPECT_LE(str, area.get() + room);
+      EXPECT_EQ(area[room], '#');
+      for (const char *text : {d.name, d.uid, d.gid, d.ext}) ASSERT_NE(text, nullptr);
+      std::size_t want = 0;
+      for (std::size_t k = 1; k <= elem.size(); k++) {
+        bool boundary = k == elem.size() || (static_cast<unsigned char>(elem[k]) & 0xC0) != 0x80;
+        if (boundary && static_cast<int>(k) + 1 <= room) want = k;
+      }
+      EXPECT_EQ(std::string(d.name), elem.substr(0, want));
+    }
   }
 }
 

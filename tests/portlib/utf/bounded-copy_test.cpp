@@ -30,6 +30,8 @@ TEST(BoundedCopy, KeepsTheLongestPrefixOfWholeCharacters) {
       {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80"sv, 8, "\xF0\x9F\x98\x80"sv},
       {"\xF0\x9F\x98\x80"sv, 4, ""sv},
       {"\xC3\xA9\xC3\xA9"sv, 4, "\xC3\xA9"sv},
+      {"a\x01" "b"sv, 8, "a\x01" "b"sv}, // only the NUL ends the text
+      {"\x80\x80\x80\x80"sv, 3, ""sv}, // stray continuation bytes from the start: backing up stops at to
   };
   for (const auto &c : cases) {
     auto from = zk::test::exact_string(c.from);

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <sys/mman.h>
+#include <unistd.h>
 
 int decoded = 0;
 
@@ -40,6 +42,14 @@ TEST(TextLength, CountsOneRunePerDecodedCharacter) {
       {"\xED\xA0\x80"sv, 3}, // surrogate
       {"\xEF\xBF\xBD"sv, 1}, // a real U+FFFD
       {"ab\0cd"sv, 2},       // an embedded NUL ends the string
+      // Ill-formed texts that a validator with a wrong state would take for
+      // well-formed (counting 6, 15 and 12): stray bytes right after an error.
+      {"\xE1\x80\x80\x01\xE1\x80\x80\x80\xA0\x80\x80\x01\xA0\xE1\xF0"sv, 11},
+      {"\x80\xA0\x01\x80\x80\x80" "AA\x01\x80\xA0\x01\x80\x80\x80\x01" "A\x01" "AA\x01" "A\x01" "A\x80\xA0\x01\x80\x80\x80"sv,
+       30},
+      {"\xC2\xED\xC2\x80\x80\x80\x80\xC2\xED\xC2\x80\x80\x80\x80"
+       "\xC2\xED\xC2\x80\x80\x80\x80\xC2\xED\xC2\x80\x80\x80\x80"sv,
+       24},
   };
   for (const auto &c : cases) {
     auto s = zk::test::exact_string(c.bytes);
@@ -172,6 +182,71 @@ TEST(TextLength, WellFormedTextIsCountedWithoutDecoding) {
     decoded = 0;
     EXPECT_EQ(utflen(s.get()), c.runes) << testing::PrintToString(c.text);
     EXPECT_EQ(decoded > 0, c.decoded) << testing::PrintToString(c.text);
+  }
+}
+
+// Text whose NUL is the last byte before a page that may not be read, at
+// every alignment: counting a word or a block at a time never reads into
+// the next page.
+TEST(TextLength, NeverReadsPastThePageOfTheNul) {
+  const long page = sysconf(_SC_PAGESIZE);
+  auto *area = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(area, MAP_FAILED);
+  ASSERT_EQ(mprotect(area + page, page, PROT_NONE), 0);
+  char *end = area + page - 1; // the NUL goes here
+  for (const std::string &unit : {std::string("x"), std::string("\xC3\xA9"), std::string("\xF0\x9F\x98\x80")}) {
+    for (std::size_t len = 0; len <= 70; len++) {
+      std::string text;
+      while (text.size() + unit.size() <= len) text += unit;
+      text.insert(0, len - text.size(), 'a'); // ASCII first, so the word scan runs
+      char *s = end - text.size();
+      std::memcpy(s, text.c_str(), text.size() + 1);
+      ASSERT_EQ(utflen(s), reference_length(s)) << testing::PrintToString(text);
+    }
+  }
+  munmap(area, 2 * page);
+}
+
+// Every mix of runes of every length, at every length of text up to a few
+// blocks and at every alignment, is counted without decoding: the validators
+// accept all of well-formed UTF-8 (the narrow second bytes at both ends of
+// their ranges included), whichever of them sees each part of the text.
+TEST(TextLength, EveryWellFormedMixIsCountedWithoutDecoding) {
+  const char *runes[] = {"a",
+                         "\x7F",
+                         "\xC2\x80",
+                         "\xDF\xBF",
+                         "\xE0\xA0\x80",
+                         "\xE0\xBF\xBF",
+                         "\xE1\x80\x80",
+                         "\xEC\xBF\xBF",
+                         "\xED\x80\x80",
+                         "\xED\x9F\xBF",
+                         "\xEE\x80\x80",
+                         "\xEF\xBF\xBF",
+                         "\xF0\x90\x80\x80",
+                         "\xF0\xBF\xBF\xBF",
+                         "\xF1\x80\x80\x80",
+                         "\xF3\xBF\xBF\xBF",
+                         "\xF4\x80\x80\x80",
+                         "\xF4\x8F\xBF\xBF"};
+  unsigned seed = 2027;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  alignas(16) char buf[128];
+  for (int round = 0; round < 40; round++) {
+    for (std::size_t want = 0; want <= 80; want++) {
+      std::string text;
+      int count = 0;
+      while (text.size() < want) {
+        text += runes[next() % std::size(runes)];
+        count++;
+      }
+      int align = static_cast<int>(next() % 16);
+      std::memcpy(buf + align, text.c_str(), text.size() + 1);
+      decoded = 0;
+      ASSERT_EQ(utflen(buf + align), count) << testing::PrintToString(text) << " at " << align;
+      ASSERT_EQ(decoded, 0) << testing::PrintToString(text) << " at " << align;
+    }
   }
 }
 

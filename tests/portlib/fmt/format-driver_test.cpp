@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -239,6 +240,53 @@ TEST(FormatDriver, ACountThatWouldPassIntMaxFails) {
     }
     std::free(f.start);
   }
+}
+
+// A sink that takes `grant` flushes and then refuses every later one.
+template <class Unit> struct RationedSink : CaptureSink<Unit> {
+  RationedSink(int units, int grant) : CaptureSink<Unit>(units), left(grant) { this->f.flush = ration; }
+  static int ration(Fmt *f) {
+    auto *s = static_cast<RationedSink *>(static_cast<CaptureSink<Unit> *>(f->farg));
+    s->asked++;
+    if (s->left-- <= 0) return 0;
+    return CaptureSink<Unit>::flush(f);
+  }
+  int left, asked = 0;
+};
+
+// Every verb, padded either way, in both sinks and small windows: a sink
+// that stops taking output at any one of the flushes the whole text needs
+// makes the call fail, and what reached it is the start of the text.
+template <class Unit, class... A> void stops_at_every_flush(const char *fmt, A... args) {
+  // A byte sink's window holds at least one whole UTF-8 sequence.
+  for (int units : std::is_same_v<Unit, char> ? std::vector{4, 5, 7} : std::vector{1, 2, 3}) {
+    RationedSink<Unit> whole(units, INT_MAX);
+    int rc;
+    auto want = whole.format(&rc, fmt, args...);
+    ASSERT_EQ(rc, static_cast<int>(want.size())) << fmt;
+    for (int grant = 0; grant < whole.asked; grant++) {
+      RationedSink<Unit> s(units, grant);
+      auto got = s.format(&rc, fmt, args...);
+      EXPECT_EQ(rc, -1) << fmt << " window " << units << " after " << grant << " flushes";
+      EXPECT_LT(got.size(), want.size()) << fmt << " window " << units << " after " << grant;
+      EXPECT_EQ(want.compare(0, got.size(), got), 0) << fmt << " window " << units << " after " << grant;
+    }
+  }
+}
+
+TEST(FormatDriver, ASinkThatStopsTakingOutputFailsEveryVerb) {
+  quotefmtinstall();
+  static const Rune runes[] = {'r', 0x263A, '\'', 'x', 0};
+  auto both = [](auto... call) { (call.template operator()<char>(), ...), (call.template operator()<Rune>(), ...); };
+  both([]<class U>() { stops_at_every_flush<U>("ab\xc3\xa9%d|%-6d|%06d|%+'d", 42, -42, -42, 1234567); },
+       []<class U>() { stops_at_every_flush<U>("%#x %#o %b %.5u %'20lld", 255u, 8u, 5u, 3u, 123456789012LL); },
+       []<class U>() { stops_at_every_flush<U>("%10.3f|%-12e|%g|%#g|%08.2f", 3.14159, 1e300, 1e-5, 1.0, -3.5); },
+       []<class U>() { stops_at_every_flush<U>("%s|%-9s|%9s|%.2s", "h\xc3\xa9llo", "\xe2\x98\xba x", "ab", "xyz"); },
+       []<class U>() { stops_at_every_flush<U>("%S|%-7S|%7S", runes, runes, runes); },
+       []<class U>() { stops_at_every_flush<U>("%c%C|%-4C|%4c", 'x', 0x1F600, 0x263A, 'y'); },
+       []<class U>() { stops_at_every_flush<U>("%q|%-8q|%8q|%q", "it's", "a b", "\xe2\x98\xba'", ""); },
+       []<class U>() { stops_at_every_flush<U>("%Q|%-9Q|%9Q", runes, runes, runes); },
+       []<class U>() { stops_at_every_flush<U>("%%|%y|%-5!|%p", static_cast<void *>(nullptr)); });
 }
 
 int star_verb(Fmt *f) {

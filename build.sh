@@ -160,8 +160,12 @@ cmd_coverage() {
   # Only build/coverage is searched for counters: the subproject test links
   # the checkout into the build folder, and a build folder outside the
   # checkout would otherwise be searched through that link a second time.
+  # The pair counter runs in its tests but never exits: they end it with
+  # SIGKILL (the sudden death it survives), so gcov never writes its
+  # counters and the file would read as never run. It is left out.
   gcovr --root . --object-directory "$dir" \
     --exclude 'tests/' --exclude 'bench/' --exclude 'fuzz/' --exclude 'examples/' --exclude 'build/' \
+    --exclude 'demos/pair-counter/' \
     --exclude-throw-branches --exclude-unreachable-branches \
     --txt "$report/summary.txt" --html-details "$report/index.html" --print-summary "$dir" || return 1
   cat "$report/summary.txt"

@@ -4,11 +4,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
+
+// Lookups whose scratch area is smaller than this many bytes fail with
+// ERANGE, as for an account entry that large (0: never).
+size_t entry_size = 0;
+size_t largest_area = 0;
+
+extern "C" int __real_getpwuid_r(uid_t, passwd *, char *, size_t, passwd **);
+extern "C" int __real_getgrgid_r(gid_t, group *, char *, size_t, group **);
+
+extern "C" int __wrap_getpwuid_r(uid_t uid, passwd *pw, char *buf, size_t n, passwd **res) {
+  largest_area = std::max(largest_area, n);
+  if (n < entry_size) return *res = nullptr, ERANGE;
+  return __real_getpwuid_r(uid, pw, buf, n, res);
+}
+
+extern "C" int __wrap_getgrgid_r(gid_t gid, group *gr, char *buf, size_t n, group **res) {
+  largest_area = std::max(largest_area, n);
+  if (n < entry_size) return *res = nullptr, ERANGE;
+  return __real_getgrgid_r(gid, gr, buf, n, res);
+}
 
 namespace {
 
@@ -144,6 +167,39 @@ TEST(StatusConvert, StaysInsideATooSmallStringArea) {
     std::string name = d.name;
     EXPECT_EQ(std::string("ab\xC3\xA9").compare(0, name.size(), name), 0) << room;
     EXPECT_NE(name.size(), 3u) << "never half of the e acute";
+  }
+}
+
+// An entry too large for the first scratch area is looked up again in a
+// larger one; one that fits no area up to 1 MiB gives the number.
+TEST(StatusConvert, LooksUpLargeAccountEntriesInALargerArea) {
+  char buf[4096];
+  passwd pw, *pres = nullptr;
+  group gr, *gres = nullptr;
+  ASSERT_EQ(__real_getpwuid_r(getuid(), &pw, buf, sizeof buf, &pres), 0);
+  std::string user = pres != nullptr ? pres->pw_name : std::to_string(getuid());
+  ASSERT_EQ(__real_getgrgid_r(getgid(), &gr, buf, sizeof buf, &gres), 0);
+  std::string grp = gres != nullptr ? gres->gr_name : std::to_string(getgid());
+  struct Case {
+    const char *name;
+    size_t entry;
+    std::string uid, gid;
+  } const cases[] = {
+      {"grows twice", 4000, user, grp},
+      {"fits no area", (size_t{1} << 20) + 1, std::to_string(getuid()), std::to_string(getgid())},
+  };
+  for (const Case &c : cases) {
+    struct stat64 st = regular_file();
+    st.st_uid = getuid();
+    st.st_gid = getgid();
+    entry_size = c.entry;
+    largest_area = 0;
+    Converted d = convert(st, "f");
+    entry_size = 0;
+    EXPECT_EQ(d.d->uid, c.uid) << c.name;
+    EXPECT_EQ(d.d->gid, c.gid) << c.name;
+    EXPECT_LE(largest_area, size_t{1} << 20) << c.name;
+    EXPECT_GE(largest_area, std::min(c.entry, size_t{1} << 20)) << c.name;
   }
 }
 

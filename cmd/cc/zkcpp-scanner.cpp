@@ -208,10 +208,13 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
   if (c == '"' || c == '\'') {
     quoted(c);
   } else if (c == '/') {
+    // Comments are gone before macros expand: a '/' that ends one text (an
+    // expansion, a file) and a '/' or '*' that begins the next open none.
+    const Io *from = iostack;
     int d = nextc();
-    if (d == '*') {
+    if (d == '*' && iostack == from) {
       block_comment();
-    } else if (d == '/') {
+    } else if (d == '/' && iostack == from) {
       unget(zk::cc::skip_line_comment(nextc));
     } else {
       unget(d);

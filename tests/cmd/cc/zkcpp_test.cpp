@@ -640,6 +640,49 @@ TEST_F(Zkcpp, SignsContinueNumbersOnlyAfterAnExponent) {
                    "1+x 1-x 1.5-x 0x1a+x 1p +x e+x 1*x 1e*x\n");
 }
 
+TEST_F(Zkcpp, ExpandedPunctuatorsNeverJoinTheNextOne) {
+  // C's punctuators (digraphs too) and the two comment openers; "F(p)q"
+  // and "qF(p)" must read back as p then q (q then p): written together only
+  // where the longest punctuator at the start of the two is the first one.
+  const std::vector<std::string> puncts = {
+      "[", "]", "(", ")", "{", "}", ".", "->", "++", "--", "&", "*", "+", "-", "~", "!", "/", "%", "<<", ">>",
+      "<", ">", "<=", ">=", "==", "!=", "^", "|", "&&", "||", "?", ":", ";", "...", "=", "*=", "/=", "%=", "+=",
+      "-=", "<<=", ">>=", "&=", "^=", "|=", ",", "#", "##", "<:", ":>", "<%", "%>", "%:", "%:%:"};
+  auto first_length = [&](const std::string &t) {
+    size_t best = 0;
+    for (const std::string &p : puncts)
+      if (t.compare(0, p.size(), p) == 0) best = std::max(best, p.size());
+    if (t.rfind("//", 0) == 0 || t.rfind("/*", 0) == 0) best = std::max<size_t>(best, 2);
+    return best;
+  };
+  std::string text = "#define F(x) x\n";
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string &p : puncts) {
+    if (p == "," || p == "(" || p == ")") continue; // not an argument on its own
+    for (const std::string &q : puncts) {
+      pairs.emplace_back(p, q);
+      text += "; F(" + p + ")" + q + "\n"; // "; " so that no line is a directive
+      pairs.emplace_back(q, p);
+      text += "; " + q + "F(" + p + ")\n";
+    }
+  }
+  put("t.c", text);
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(r.out.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), pairs.size() + 2);
+  for (size_t i = 0; i < pairs.size(); i++) {
+    const auto &[p, q] = pairs[i];
+    ASSERT_EQ(lines[i + 2].compare(0, 2, "; "), 0) << lines[i + 2];
+    const std::string got = lines[i + 2].substr(2);
+    if (got == p + " " + q) continue;
+    EXPECT_EQ(got, p + q) << "line " << i + 2;
+    EXPECT_EQ(first_length(p + q), p.size()) << p << " then " << q << " written as " << got;
+  }
+}
+
 TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
   // The output goes out 8192 bytes at a time: put that edge at every byte of
   // a line of numbers whose tails would be macros if a number were cut there.

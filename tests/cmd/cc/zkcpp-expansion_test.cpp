@@ -273,6 +273,17 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"f(a)b f(1)2 f(+)+ f(x).5", "a b 1 2 + + x .5"},
       {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
       {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
+      // A call begun in one text and gathered from the next: commas and
+      // parentheses inside constants stay in the argument (the tokens here
+      // split constants into characters).
+      {"#define F(a) [a]\nID(F)(\"a\\\"b,c\" '\\'' ')' x)", "[ \" a \\ \" b , c \" ' \\ ' ' ' ) ' x ]"},
+      {"#define F(a, b) [a|b]\nID(F)(\"x\\\\\", ')')", "[ \" x \\ \\ \" | ' ) ' ]"},
+      {"#define F(a) [a]\n#define R F(\nR \"(\" '(' )", "[ \" ( \" ' ( ' ]"},
+      // A name read from a text that ended while the arguments were gathered:
+      // its macro expands unless that text's own set hid it.
+      {"#define h(x) x + 2\n#define K ID(h\nK)(3))", "3 + 2 )"},
+      {"#define g ID(g\ng) g)", "g g"},
+      {"#define N ID(N\nN))", "N )"},
   };
   char tmpl[] = "/tmp/zkcpp-rules-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -281,6 +281,7 @@ TEST(FormatDriver, ASinkThatStopsTakingOutputFailsEveryVerb) {
   both([]<class U>() { stops_at_every_flush<U>("ab\xc3\xa9%d|%-6d|%06d|%+'d", 42, -42, -42, 1234567); },
        []<class U>() { stops_at_every_flush<U>("%#x %#o %b %.5u %'20lld", 255u, 8u, 5u, 3u, 123456789012LL); },
        []<class U>() { stops_at_every_flush<U>("%10.3f|%-12e|%g|%#g|%08.2f", 3.14159, 1e300, 1e-5, 1.0, -3.5); },
+       []<class U>() { stops_at_every_flush<U>("%'0120d|%'-30lld|%'030.2f", -1234, 123456789LL, 98765.4321); },
        []<class U>() { stops_at_every_flush<U>("%s|%-9s|%9s|%.2s", "h\xc3\xa9llo", "\xe2\x98\xba x", "ab", "xyz"); },
        []<class U>() { stops_at_every_flush<U>("%S|%-7S|%7S", runes, runes, runes); },
        []<class U>() { stops_at_every_flush<U>("%c%C|%-4C|%4c", 'x', 0x1F600, 0x263A, 'y'); },

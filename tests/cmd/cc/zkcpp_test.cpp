@@ -193,6 +193,7 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
       {"-o link.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"t.c >>t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"- <t.c >>t.c", 1, "zkcpp: input file '-' is the same as output file\n"},
+      {"-o no/such/dir.c t.c", 1, "zkcpp: cannot create no/such/dir.c: No such file or directory\n"},
       {"-o /dev/null t.c", 0, ""},
   };
   ASSERT_EQ(symlink("t.c", (dir + "/link.c").c_str()), 0);
@@ -681,6 +682,30 @@ TEST_F(Zkcpp, ExpandedPunctuatorsNeverJoinTheNextOne) {
     EXPECT_EQ(got, p + q) << "line " << i + 2;
     EXPECT_EQ(first_length(p + q), p.size()) << p << " then " << q << " written as " << got;
   }
+}
+
+// Line comments in running text, a '/' that opens none, a line indented by
+// more blanks than are held back at once, and a file that includes itself.
+TEST_F(Zkcpp, CommentsSlashesIndentsAndSelfInclusion) {
+  const std::string indent(300, ' ');
+  const struct {
+    const char *name;
+    std::string text, out;
+  } cases[] = {
+      {"line comment", "int a; // note */ x\nint b;\n", "# 1 \"t.c\"\nint a; \nint b;\n"},
+      {"division", "#define DIV(a, b) a/b\nDIV(6, 3) 1/2\n", "# 1 \"t.c\"\n\n6/ 3 1/2\n"},
+      {"long indent", indent + "x y\n", "# 1 \"t.c\"\n" + indent + "x y\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+  put("self.c", "#include \"self.c\"\n");
+  Result r = zkcpp("self.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "self.c:1: #include nested too deeply: self.c\n");
 }
 
 TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {

@@ -682,6 +682,24 @@ TEST_F(Zkcpp, ExpandedPunctuatorsNeverJoinTheNextOne) {
     EXPECT_EQ(got, p + q) << "line " << i + 2;
     EXPECT_EQ(first_length(p + q), p.size()) << p << " then " << q << " written as " << got;
   }
+  // Names and numbers: a prefix before a constant, a number before '.5',
+  // an exponent letter before a sign (as gcc -E -P writes them).
+  put("n.c", "#define F(x) x\nF(L)\"s\" F(L)'c' F(u8)\"t\" F(1).5 F(1e)+5 F(0x1P)-3 F(x)+1 F(1)e\n");
+  r = zkcpp("n.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"n.c\"\n\nL \"s\" L 'c' u8 \"t\" 1 .5 1e +5 0x1P -3 x+1 1 e\n");
+}
+
+// A file name in a line marker is written as a string constant.
+TEST_F(Zkcpp, LineMarkersEscapeQuotesAndBackslashes) {
+  put("a\"b.c", "x\n");
+  put("a\\b.c", "y\n");
+  Result r = zkcpp("'a\"b.c'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"a\\\"b.c\"\nx\n");
+  r = zkcpp("'a\\b.c'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"a\\\\b.c\"\ny\n");
 }
 
 // Line comments in running text, a '/' that opens none, a line indented by

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -287,7 +288,27 @@ TEST(FormatDriver, ASinkThatStopsTakingOutputFailsEveryVerb) {
        []<class U>() { stops_at_every_flush<U>("%c%C|%-4C|%4c", 'x', 0x1F600, 0x263A, 'y'); },
        []<class U>() { stops_at_every_flush<U>("%q|%-8q|%8q|%q", "it's", "a b", "\xe2\x98\xba'", ""); },
        []<class U>() { stops_at_every_flush<U>("%Q|%-9Q|%9Q", runes, runes, runes); },
-       []<class U>() { stops_at_every_flush<U>("%%|%y|%-5!|%p", static_cast<void *>(nullptr)); });
+       []<class U>() { stops_at_every_flush<U>("%%|%y|%-5!|%p", static_cast<void *>(nullptr)); },
+       []<class U>() { stops_at_every_flush<U>("%2$d|%1$ld|%3$*2$Q", 5L, 7, static_cast<Rune *>(nullptr)); });
+}
+
+// A buffer of no bytes (or fewer) gets nothing, not even the NUL.
+int vsn(char *buf, int size, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprint(buf, size, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(FormatDriver, ABufferOfNoBytesGetsNothing) {
+  for (auto *print : {snprint, vsn}) {
+    for (int size : {0, -1}) {
+      char buf[2] = {'#', '#'};
+      EXPECT_EQ(print(buf, size, "x%d", 1), 0) << size;
+      EXPECT_EQ(std::string(buf, 2), "##") << size;
+    }
+  }
 }
 
 int star_verb(Fmt *f) {

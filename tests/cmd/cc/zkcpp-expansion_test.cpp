@@ -262,6 +262,7 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define SELF(x) SELF(x) + x\nSELF(SELF(1))", "SELF ( SELF ( 1 ) + 1 ) + SELF ( 1 ) + 1"},
       // Late binding: a name at an expansion's end takes its '(' from the text after it.
       {"#define LATE MUL\nLATE(2, 3)", "( ( 2 ) * ( 3 ) )"},
+      {"SQ\t(2) ID \t(3)", "( ( 2 ) * ( 2 ) ) 3"}, // blanks before the '(' are tabs too
       {"#define FA(a) a*GA\n#define GA(a) FA(a)\nFA(2)(9)", "2 * 9 * GA"},
       {"#define PICK(g) g\nPICK(SQ)(3) PICK(ID)(ID)(8)", "( ( 3 ) * ( 3 ) ) ID ( 8 )"},
       // __VA_ARGS__ forwarded to another macro.

@@ -449,11 +449,12 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
   }
   // Only the whole word: a longer name is another directive; a bare
   // #pragma passes, also as the last line without its newline.
-  put("p.c", "#pragmatic x\n#pragma\n#pragma_x\nint a;\n#pragma");
+  // Tabs count as blanks around the '#'.
+  put("p.c", "\t#\tpragma t\n#pragmatic x\n#pragma\n#pragma_x\nint a;\n#pragma");
   Result p = zkcpp("p.c");
   EXPECT_EQ(p.status, 1);
-  EXPECT_EQ(p.out, "# 1 \"p.c\"\n\n#pragma\n\nint a;\n#pragma\n");
-  EXPECT_EQ(p.err, "p.c:1: unknown #: pragmatic\np.c:3: unknown #: pragma_x\n");
+  EXPECT_EQ(p.out, "# 1 \"p.c\"\n#pragma t\n\n#pragma\n\nint a;\n#pragma\n");
+  EXPECT_EQ(p.err, "p.c:2: unknown #: pragmatic\np.c:4: unknown #: pragma_x\n");
   Result run = shell("cc -w -o t t.i && ./t");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "5\n");

@@ -285,6 +285,7 @@ TEST(FormatDriver, ASinkThatStopsTakingOutputFailsEveryVerb) {
        []<class U>() { stops_at_every_flush<U>("%'0120d|%'-30lld|%'030.2f", -1234, 123456789LL, 98765.4321); },
        []<class U>() { stops_at_every_flush<U>("%s|%-9s|%9s|%.2s", "h\xc3\xa9llo", "\xe2\x98\xba x", "ab", "xyz"); },
        []<class U>() { stops_at_every_flush<U>("%S|%-7S|%7S", runes, runes, runes); },
+       []<class U>() { stops_at_every_flush<U>("%s|%s|%s", "xy\xe2\x98", "\xf0\x9f", "\xe2\x98\xba\xe2\x98\xba"); },
        []<class U>() { stops_at_every_flush<U>("%c%C|%-4C|%4c", 'x', 0x1F600, 0x263A, 'y'); },
        []<class U>() { stops_at_every_flush<U>("%q|%-8q|%8q|%q", "it's", "a b", "\xe2\x98\xba'", ""); },
        []<class U>() { stops_at_every_flush<U>("%Q|%-9Q|%9Q", runes, runes, runes); },

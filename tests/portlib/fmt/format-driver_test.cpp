@@ -289,7 +289,7 @@ TEST(FormatDriver, ASinkThatStopsTakingOutputFailsEveryVerb) {
        []<class U>() { stops_at_every_flush<U>("%c%C|%-4C|%4c", 'x', 0x1F600, 0x263A, 'y'); },
        []<class U>() { stops_at_every_flush<U>("%q|%-8q|%8q|%q", "it's", "a b", "\xe2\x98\xba'", ""); },
        []<class U>() { stops_at_every_flush<U>("%Q|%-9Q|%9Q", runes, runes, runes); },
-       []<class U>() { stops_at_every_flush<U>("%%|%y|%-5!|%p", static_cast<void *>(nullptr)); },
+       []<class U>() { stops_at_every_flush<U>("%%|%y|%-5!|%p|%*y", static_cast<void *>(nullptr), 4); },
        []<class U>() { stops_at_every_flush<U>("%2$d|%1$ld|%3$*2$Q", 5L, 7, static_cast<Rune *>(nullptr)); });
 }
 

@@ -764,6 +764,9 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       {"noname.c", "#line 0 \"\"\n#line 1\n#bogus\n", 1, "noname.c:1: unknown #: bogus\n", nullptr},
       // A body holding the bytes that mark where arguments land, after a reference.
       {"marks.c", std::string("#define f(a) (a)\1(a)\2\nf(1)\n"), 0, "", "# 1 \"marks.c\"\n\n(1)\1(1)\2\n"},
+      // One call whose body repeats a long argument past what an expansion holds.
+      {"wide.c", "#define D(x) x x x x x x x x x x\nD(" + std::string(1900, 'a') + ") after\nnext D(1)\n", 1,
+       "wide.c:2: macro expansion too long: D\n", "# 1 \"wide.c\"\n\n after\nnext 1 1 1 1 1 1 1 1 1 1\n"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);

@@ -143,15 +143,31 @@ cmd_coverage() {
   log "test coverage"
   # The preset leaves out install/consumers: the installed archives carry the
   # gcov counters, which a consumer built as the README says does not link.
+  # Its build turns the formatter's forced inlining off (-Dalways_inline=unused
+  # makes the attribute a no-op): gcc counts each inlined copy of a helper as
+  # branches of its own, so one room check of the writer stood for 442 pairs.
+  # Out of line, every helper's branches count once per template instance.
+  # That build lets the linker keep the writer's slow path from the object
+  # that defines __fmtflush, where --wrap cannot see its calls, so the one
+  # test counting them that way (RuneEmit.ByteSinkAsksForRoomOnlyNearTheEnd)
+  # is skipped here; every other preset runs it. Counters are atomic because
+  # tests run threads: racing increments gave gcov negative counts.
   ctest --preset coverage || return 1
   rm -rf "$report" && mkdir -p "$report"
   log "coverage report in $report"
   # Branches the compiler adds for exceptions it never throws are left out,
   # and so are those of assertions that only fail on a broken invariant.
+  # Only build/coverage is searched for counters: the subproject test links
+  # the checkout into the build folder, and a build folder outside the
+  # checkout would otherwise be searched through that link a second time.
+  # The pair counter runs in its tests but never exits: they end it with
+  # SIGKILL (the sudden death it survives), so gcov never writes its
+  # counters and the file would read as never run. It is left out.
   gcovr --root . --object-directory "$dir" \
     --exclude 'tests/' --exclude 'bench/' --exclude 'fuzz/' --exclude 'examples/' --exclude 'build/' \
+    --exclude 'demos/pair-counter/' \
     --exclude-throw-branches --exclude-unreachable-branches \
-    --txt "$report/summary.txt" --html-details "$report/index.html" --print-summary || return 1
+    --txt "$report/summary.txt" --html-details "$report/index.html" --print-summary "$dir" || return 1
   cat "$report/summary.txt"
 }
 

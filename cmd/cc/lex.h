@@ -67,8 +67,8 @@ constexpr bool would_join(int a, int b) {
     return b == '/' || b == '*' || b == '=';
   case '%':
     return b == ':' || b == '%' || b == '>' || b == '=';
-  case ':':
-    return b == ':' || b == '>';
+  case ':': // also the end of "%:", which with "%:" makes "%:%:"
+    return b == ':' || b == '>' || b == '%';
   case '#':
     return b == '#' || b == '%';
   case '*':

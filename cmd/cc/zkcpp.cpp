@@ -86,8 +86,10 @@ bool same_file(int f, const struct stat &st) {
 
 int zkmain(int argc, char **argv) {
   ccinit();
-  static zk::zkcpp::Output out;
-  static zk::zkcpp::Expander expander;
+  // The branches on these lines are the compiler's guard of a first use,
+  // which coverage counts leave out.
+  static zk::zkcpp::Output out;         // GCOVR_EXCL_BR_LINE
+  static zk::zkcpp::Expander expander;  // GCOVR_EXCL_BR_LINE
   char **dirs = static_cast<char **>(calloc(argc, sizeof *dirs));
   char **defs = static_cast<char **>(calloc(argc, sizeof *defs));
   if (dirs == nullptr || defs == nullptr) exits("out of memory");

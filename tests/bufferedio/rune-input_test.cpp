@@ -97,6 +97,11 @@ TEST_F(RuneInput, PushBackOfARuneOnlyOnceAndOnlyWhileReading) {
   EXPECT_EQ(Bungetrune(&b), 1);
   EXPECT_EQ(Bungetrune(&b), 1); // nothing more to give back
   EXPECT_EQ(Bgetrune(&b), 0x263A);
+  // Never in front of the buffer's storage, whatever runesize says.
+  int before = b.icount;
+  b.runesize = b.bsize + Bungetsize + 1;
+  EXPECT_EQ(Bungetrune(&b), Beof);
+  EXPECT_EQ(b.icount, before);
 
   ASSERT_EQ(Binit(&b, fd, O_WRONLY), 0);
   b.runesize = 3;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
@@ -194,8 +195,10 @@ TEST(StatusConvert, LookupsGrowTheirAreaUntilTheEntryFits) {
   Converted c = convert(st, "f");
   EXPECT_EQ(c.d->uid, std::to_string(getuid()));
   EXPECT_EQ(c.d->gid, std::to_string(getgid()));
-  // It gives up only well past any real entry.
+  // It gives up only well past any real entry, and never asks for an area
+  // larger than 1 MiB.
   EXPECT_GE(lookup_sizes.back(), size_t{1} << 16);
+  EXPECT_LE(*std::max_element(lookup_sizes.begin(), lookup_sizes.end()), size_t{1} << 20);
   for (size_t i = 1; i < lookup_sizes.size(); i++) {
     if (lookup_sizes[i - 1] < (size_t{1} << 16)) {
       EXPECT_EQ(lookup_sizes[i], 2 * lookup_sizes[i - 1]) << i;

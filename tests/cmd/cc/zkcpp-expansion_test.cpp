@@ -262,6 +262,7 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define SELF(x) SELF(x) + x\nSELF(SELF(1))", "SELF ( SELF ( 1 ) + 1 ) + SELF ( 1 ) + 1"},
       // Late binding: a name at an expansion's end takes its '(' from the text after it.
       {"#define LATE MUL\nLATE(2, 3)", "( ( 2 ) * ( 3 ) )"},
+      {"SQ\t(2) ID \t(3)", "( ( 2 ) * ( 2 ) ) 3"}, // blanks before the '(' are tabs too
       {"#define FA(a) a*GA\n#define GA(a) FA(a)\nFA(2)(9)", "2 * 9 * GA"},
       {"#define PICK(g) g\nPICK(SQ)(3) PICK(ID)(ID)(8)", "( ( 3 ) * ( 3 ) ) ID ( 8 )"},
       // Blanks may stand before that '(', in the text after and in the body.
@@ -285,6 +286,17 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define OBJ (1 + 2)\n#define APPLY(g, a) g(a) + a\nAPPLY(SQ, OBJ) ID(OBJ)OBJ",
        "( ( ( 1 + 2 ) ) * ( ( 1 + 2 ) ) ) + ( 1 + 2 ) ( 1 + 2 ) ( 1 + 2 )"},
       {"#define TAIL(a) a (1) a\nTAIL(SQ) TAIL(ID(SQ))", "( ( 1 ) * ( 1 ) ) SQ ( ( 1 ) * ( 1 ) ) SQ"},
+      // A call begun in one text and gathered from the next: commas and
+      // parentheses inside constants stay in the argument (the tokens here
+      // split constants into characters).
+      {"#define F(a) [a]\nID(F)(\"a\\\"b,c\" '\\'' ')' x)", "[ \" a \\ \" b , c \" ' \\ ' ' ' ) ' x ]"},
+      {"#define F(a, b) [a|b]\nID(F)(\"x\\\\\", ')')", "[ \" x \\ \\ \" | ' ) ' ]"},
+      {"#define F(a) [a]\n#define R F(\nR \"(\" '(' )", "[ \" ( \" ' ( ' ]"},
+      // A name read from a text that ended while the arguments were gathered:
+      // its macro expands unless that text's own set hid it.
+      {"#define h(x) x + 2\n#define K ID(h\nK)(3))", "3 + 2 )"},
+      {"#define g ID(g\ng) g)", "g g"},
+      {"#define N ID(N\nN))", "N )"},
   };
   char tmpl[] = "/tmp/zkcpp-rules-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -221,6 +221,7 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
       {"-o link.c t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"t.c >>t.c", 1, "zkcpp: input file 't.c' is the same as output file\n"},
       {"- <t.c >>t.c", 1, "zkcpp: input file '-' is the same as output file\n"},
+      {"-o no/such/dir.c t.c", 1, "zkcpp: cannot create no/such/dir.c: No such file or directory\n"},
       {"-o /dev/null t.c", 0, ""},
   };
   ASSERT_EQ(symlink("t.c", (dir + "/link.c").c_str()), 0);
@@ -512,6 +513,14 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
       }
     }
   }
+  // Only the whole word: a longer name is another directive; a bare
+  // #pragma passes, also as the last line without its newline.
+  // Tabs count as blanks around the '#'.
+  put("p.c", "\t#\tpragma t\n#pragmatic x\n#pragma\n#pragma_x\nint a;\n#pragma");
+  Result p = zkcpp("p.c");
+  EXPECT_EQ(p.status, 1);
+  EXPECT_EQ(p.out, "# 1 \"p.c\"\n#pragma t\n\n#pragma\n\nint a;\n#pragma\n");
+  EXPECT_EQ(p.err, "p.c:2: unknown #: pragmatic\np.c:4: unknown #: pragma_x\n");
   Result run = shell("cc -w -o t t.i && ./t");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "5\n");
@@ -752,6 +761,91 @@ TEST_F(Zkcpp, SignsContinueNumbersOnlyAfterAnExponent) {
                    "1+x 1-x 1.5-x 0x1a+x 1p +x e+x 1*x 1e*x\n");
 }
 
+TEST_F(Zkcpp, ExpandedPunctuatorsNeverJoinTheNextOne) {
+  // C's punctuators (digraphs too) and the two comment openers; "F(p)q"
+  // and "qF(p)" must read back as p then q (q then p): written together only
+  // where the longest punctuator at the start of the two is the first one.
+  const std::vector<std::string> puncts = {
+      "[", "]", "(", ")", "{", "}", ".", "->", "++", "--", "&", "*", "+", "-", "~", "!", "/", "%", "<<", ">>",
+      "<", ">", "<=", ">=", "==", "!=", "^", "|", "&&", "||", "?", ":", ";", "...", "=", "*=", "/=", "%=", "+=",
+      "-=", "<<=", ">>=", "&=", "^=", "|=", ",", "#", "##", "<:", ":>", "<%", "%>", "%:", "%:%:"};
+  auto first_length = [&](const std::string &t) {
+    size_t best = 0;
+    for (const std::string &p : puncts)
+      if (t.compare(0, p.size(), p) == 0) best = std::max(best, p.size());
+    if (t.rfind("//", 0) == 0 || t.rfind("/*", 0) == 0) best = std::max<size_t>(best, 2);
+    return best;
+  };
+  std::string text = "#define F(x) x\n";
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string &p : puncts) {
+    if (p == "," || p == "(" || p == ")") continue; // not an argument on its own
+    for (const std::string &q : puncts) {
+      pairs.emplace_back(p, q);
+      text += "; F(" + p + ")" + q + "\n"; // "; " so that no line is a directive
+      pairs.emplace_back(q, p);
+      text += "; " + q + "F(" + p + ")\n";
+    }
+  }
+  put("t.c", text);
+  Result r = zkcpp("t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  size_t at = 0;
+  for (size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1) lines.push_back(r.out.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), pairs.size() + 2);
+  for (size_t i = 0; i < pairs.size(); i++) {
+    const auto &[p, q] = pairs[i];
+    ASSERT_EQ(lines[i + 2].compare(0, 2, "; "), 0) << lines[i + 2];
+    const std::string got = lines[i + 2].substr(2);
+    if (got == p + " " + q) continue;
+    EXPECT_EQ(got, p + q) << "line " << i + 2;
+    EXPECT_EQ(first_length(p + q), p.size()) << p << " then " << q << " written as " << got;
+  }
+  // Names and numbers: a prefix before a constant, a number before '.5',
+  // an exponent letter before a sign (as gcc -E -P writes them).
+  put("n.c", "#define F(x) x\nF(L)\"s\" F(L)'c' F(u8)\"t\" F(1).5 F(1e)+5 F(0x1P)-3 F(x)+1 F(1)e\n");
+  r = zkcpp("n.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"n.c\"\n\nL \"s\" L 'c' u8 \"t\" 1 .5 1e +5 0x1P -3 x+1 1 e\n");
+}
+
+// A file name in a line marker is written as a string constant.
+TEST_F(Zkcpp, LineMarkersEscapeQuotesAndBackslashes) {
+  put("a\"b.c", "x\n");
+  put("a\\b.c", "y\n");
+  Result r = zkcpp("'a\"b.c'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"a\\\"b.c\"\nx\n");
+  r = zkcpp("'a\\b.c'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"a\\\\b.c\"\ny\n");
+}
+
+// Line comments in running text, a '/' that opens none, a line indented by
+// more blanks than are held back at once, and a file that includes itself.
+TEST_F(Zkcpp, CommentsSlashesIndentsAndSelfInclusion) {
+  const std::string indent(300, ' ');
+  const struct {
+    const char *name;
+    std::string text, out;
+  } cases[] = {
+      {"line comment", "int a; // note */ x\nint b;\n", "# 1 \"t.c\"\nint a; \nint b;\n"},
+      {"division", "#define DIV(a, b) a/b\nDIV(6, 3) 1/2\n", "# 1 \"t.c\"\n\n6/ 3 1/2\n"},
+      {"long indent", indent + "x y\n", "# 1 \"t.c\"\n" + indent + "x y\n"},
+  };
+  for (const auto &c : cases) {
+    put("t.c", c.text);
+    Result r = zkcpp("t.c");
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+  put("self.c", "#include \"self.c\"\n");
+  Result r = zkcpp("self.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "self.c:1: #include nested too deeply: self.c\n");
+}
+
 TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
   // The output goes out 8192 bytes at a time: put that edge at every byte of
   // a line of numbers whose tails would be macros if a number were cut there.
@@ -788,6 +882,9 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       {"n500.c", "#define X " + std::string(500, 'n') + "\nX\n", 0, "",
        "# 1 \"n500.c\"\n\nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn"},
       {"t500.c", std::string(500, 't') + "\n", 0, "", "# 1 \"t500.c\"\ntttttttttttttttttttttttttttttttttttt"},
+      // One call whose body repeats a long argument past what an expansion holds.
+      {"wide.c", "#define D(x) x x x x x x x x x x\nD(" + std::string(1900, 'a') + ") after\nnext D(1)\n", 1,
+       "wide.c:2: macro expansion too long: D\n", "# 1 \"wide.c\"\n\n after\nnext 1 1 1 1 1 1 1 1 1 1\n"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);

@@ -4,10 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
 namespace {
+
+// The same call through the va_list form.
+char *vse(char *buf, char *e, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  char *end = vseprint(buf, e, fmt, ap);
+  va_end(ap);
+  return end;
+}
 
 TEST(BoundedPrint, CutsAtTheBufferEndWithoutHalfCharacters) {
   struct Case {
@@ -27,22 +37,26 @@ TEST(BoundedPrint, CutsAtTheBufferEndWithoutHalfCharacters) {
       {"verb output at the cut", 6, "a%s", "b\xE2\x82\xAC\xE2\x82\xAC", "ab\xE2\x82\xAC"},
       {"verb output one short", 5, "a%s", "b\xE2\x82\xAC", "ab"},
   };
-  for (const auto &c : cases) {
-    char buf[16];
-    std::memset(buf, '#', sizeof buf);
-    char *end = seprint(buf, buf + c.room, c.fmt, c.arg);
-    ASSERT_NE(end, nullptr) << c.name;
-    EXPECT_EQ(end - buf, long(c.want.size())) << c.name;
-    EXPECT_EQ(*end, '\0') << c.name;
-    EXPECT_EQ(std::string(buf, end), c.want) << c.name;
-    EXPECT_EQ(buf[c.room], '#') << c.name << ": wrote past e";
+  for (auto *print : {seprint, vse}) {
+    for (const auto &c : cases) {
+      char buf[16];
+      std::memset(buf, '#', sizeof buf);
+      char *end = print(buf, buf + c.room, c.fmt, c.arg);
+      ASSERT_NE(end, nullptr) << c.name;
+      EXPECT_EQ(end - buf, long(c.want.size())) << c.name;
+      EXPECT_EQ(*end, '\0') << c.name;
+      EXPECT_EQ(std::string(buf, end), c.want) << c.name;
+      EXPECT_EQ(buf[c.room], '#') << c.name << ": wrote past e";
+    }
   }
 }
 
 TEST(BoundedPrint, RefusesAnEmptyOrReversedBuffer) {
   char buf[4] = {'#', '#', '#', '#'};
-  EXPECT_EQ(seprint(buf + 2, buf + 2, "x"), nullptr);
-  EXPECT_EQ(seprint(buf + 2, buf, "x"), nullptr);
+  for (auto *print : {seprint, vse}) {
+    EXPECT_EQ(print(buf + 2, buf + 2, "x"), nullptr);
+    EXPECT_EQ(print(buf + 2, buf, "x"), nullptr);
+  }
   EXPECT_EQ(std::string(buf, 4), "####");
 }
 

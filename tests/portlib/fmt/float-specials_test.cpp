@@ -34,6 +34,7 @@ TEST(FloatSpecials, RecognisesThem) {
   for (int s : {-1, 0, 1}) EXPECT_EQ(__isInf(__NaN(), s), 0) << s;
   EXPECT_EQ(__isInf(__Inf(-1), 1), 0);
   EXPECT_EQ(__isInf(__Inf(-1), 0), 1);
+  EXPECT_EQ(__isInf(__Inf(1), 0), 1);
   EXPECT_EQ(__isInf(__Inf(-1), -1), 1);
   EXPECT_EQ(__isInf(__Inf(1), -1), 0);
   EXPECT_EQ(__isInf(__Inf(1), 1), 1);

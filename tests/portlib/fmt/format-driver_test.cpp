@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -238,6 +240,75 @@ TEST(FormatDriver, ACountThatWouldPassIntMaxFails) {
       EXPECT_EQ(fmtprint(&f, ""), -1) << c.name;
     }
     std::free(f.start);
+  }
+}
+
+// A sink that takes `grant` flushes and then refuses every later one.
+template <class Unit> struct RationedSink : CaptureSink<Unit> {
+  RationedSink(int units, int grant) : CaptureSink<Unit>(units), left(grant) { this->f.flush = ration; }
+  static int ration(Fmt *f) {
+    auto *s = static_cast<RationedSink *>(static_cast<CaptureSink<Unit> *>(f->farg));
+    s->asked++;
+    if (s->left-- <= 0) return 0;
+    return CaptureSink<Unit>::flush(f);
+  }
+  int left, asked = 0;
+};
+
+// Every verb, padded either way, in both sinks and small windows: a sink
+// that stops taking output at any one of the flushes the whole text needs
+// makes the call fail, and what reached it is the start of the text.
+template <class Unit, class... A> void stops_at_every_flush(const char *fmt, A... args) {
+  // A byte sink's window holds at least one whole UTF-8 sequence.
+  for (int units : std::is_same_v<Unit, char> ? std::vector{4, 5, 7} : std::vector{1, 2, 3}) {
+    RationedSink<Unit> whole(units, INT_MAX);
+    int rc;
+    auto want = whole.format(&rc, fmt, args...);
+    ASSERT_EQ(rc, static_cast<int>(want.size())) << fmt;
+    for (int grant = 0; grant < whole.asked; grant++) {
+      RationedSink<Unit> s(units, grant);
+      auto got = s.format(&rc, fmt, args...);
+      EXPECT_EQ(rc, -1) << fmt << " window " << units << " after " << grant << " flushes";
+      EXPECT_LT(got.size(), want.size()) << fmt << " window " << units << " after " << grant;
+      EXPECT_EQ(want.compare(0, got.size(), got), 0) << fmt << " window " << units << " after " << grant;
+    }
+  }
+}
+
+TEST(FormatDriver, ASinkThatStopsTakingOutputFailsEveryVerb) {
+  quotefmtinstall();
+  static const Rune runes[] = {'r', 0x263A, '\'', 'x', 0};
+  auto both = [](auto... call) { (call.template operator()<char>(), ...), (call.template operator()<Rune>(), ...); };
+  both([]<class U>() { stops_at_every_flush<U>("ab\xc3\xa9%d|%-6d|%06d|%+'d", 42, -42, -42, 1234567); },
+       []<class U>() { stops_at_every_flush<U>("%#x %#o %b %.5u %'20lld", 255u, 8u, 5u, 3u, 123456789012LL); },
+       []<class U>() { stops_at_every_flush<U>("%10.3f|%-12e|%g|%#g|%08.2f", 3.14159, 1e300, 1e-5, 1.0, -3.5); },
+       []<class U>() { stops_at_every_flush<U>("%'0120d|%'-30lld|%'030.2f", -1234, 123456789LL, 98765.4321); },
+       []<class U>() { stops_at_every_flush<U>("%s|%-9s|%9s|%.2s", "h\xc3\xa9llo", "\xe2\x98\xba x", "ab", "xyz"); },
+       []<class U>() { stops_at_every_flush<U>("%S|%-7S|%7S", runes, runes, runes); },
+       []<class U>() { stops_at_every_flush<U>("%s|%s|%s", "xy\xe2\x98", "\xf0\x9f", "\xe2\x98\xba\xe2\x98\xba"); },
+       []<class U>() { stops_at_every_flush<U>("%c%C|%-4C|%4c", 'x', 0x1F600, 0x263A, 'y'); },
+       []<class U>() { stops_at_every_flush<U>("%q|%-8q|%8q|%q", "it's", "a b", "\xe2\x98\xba'", ""); },
+       []<class U>() { stops_at_every_flush<U>("%Q|%-9Q|%9Q", runes, runes, runes); },
+       []<class U>() { stops_at_every_flush<U>("%%|%y|%-5!|%p|%*y", static_cast<void *>(nullptr), 4); },
+       []<class U>() { stops_at_every_flush<U>("%2$d|%1$ld|%3$*2$Q", 5L, 7, static_cast<Rune *>(nullptr)); });
+}
+
+// A buffer of no bytes (or fewer) gets nothing, not even the NUL.
+int vsn(char *buf, int size, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprint(buf, size, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(FormatDriver, ABufferOfNoBytesGetsNothing) {
+  for (auto *print : {snprint, vsn}) {
+    for (int size : {0, -1}) {
+      char buf[2] = {'#', '#'};
+      EXPECT_EQ(print(buf, size, "x%d", 1), 0) << size;
+      EXPECT_EQ(std::string(buf, 2), "##") << size;
+    }
   }
 }
 

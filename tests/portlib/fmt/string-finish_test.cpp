@@ -7,12 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
 namespace alloc = zk::test::alloc;
+
+// The same call through the va_list form.
+char *vsm(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  char *s = vsmprint(fmt, ap);
+  va_end(ap);
+  return s;
+}
 
 TEST(StringFinish, ReturnsTheTextAsANewString) {
   char *s = smprint("");
@@ -21,10 +31,12 @@ TEST(StringFinish, ReturnsTheTextAsANewString) {
   std::free(s);
 
   std::string longer(100, 'q');
-  s = smprint("%d:%s:\xE2\x98\xBA", 42, longer.c_str());
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(std::string(s), "42:" + longer + ":\xE2\x98\xBA");
-  std::free(s);
+  for (auto *print : {smprint, vsm}) {
+    s = print("%d:%s:\xE2\x98\xBA", 42, longer.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s), "42:" + longer + ":\xE2\x98\xBA");
+    std::free(s);
+  }
 }
 
 TEST(StringFinish, FinishedSinkTerminatesAndHandsOverTheBlock) {
@@ -56,11 +68,13 @@ TEST(StringFinish, NullWithoutLeaksOnEveryFailure) {
       {"engine failure", -1, -1, "abc%\xE2\x98\xBA"},
       {"engine failure after growth", -1, -1, big + "%\xE2\x98\xBA"},
   };
-  for (const auto &c : cases) {
-    alloc::arm(c.fail_malloc, c.fail_realloc);
-    EXPECT_EQ(smprint(c.fmt.c_str()), nullptr) << c.name;
-    alloc::disarm();
-    EXPECT_EQ(alloc::nlive, 0) << c.name;
+  for (auto *print : {smprint, vsm}) {
+    for (const auto &c : cases) {
+      alloc::arm(c.fail_malloc, c.fail_realloc);
+      EXPECT_EQ(print(c.fmt.c_str()), nullptr) << c.name;
+      alloc::disarm();
+      EXPECT_EQ(alloc::nlive, 0) << c.name;
+    }
   }
 }
 

@@ -72,8 +72,8 @@ void register_cpp_cases() {
                    "the CPU its parent is pinned to");
   add_case("Preprocessor (200,000-line directive-heavy file)", "zkcpp", "lines",
            {command("zkcpp", 0, {ZKCPP_PATH}),
-            command("cpp -traditional-cpp -P", 2.0, {"cpp", "-traditional-cpp", "-P"}),
-            command("gcc -E", 5.0, {"gcc", "-E"})});
+            command("cpp -traditional-cpp -P", 3.0, {"cpp", "-traditional-cpp", "-P"}),
+            command("gcc -E", 6.5, {"gcc", "-E"})});
 }
 
 } // namespace zk::bench

@@ -91,18 +91,15 @@ ZK_FMT_ALWAYS_INLINE void copy_bytes(char *to, const char *from, std::size_t n) 
 }
 
 // memset for the short runs (padding, zeros) of most fields: overlapping
-// fixed-size stores instead of a library call, up to the 32 bytes of a wide
-// column.
+// fixed-size stores instead of a library call. (Stores up to 32 bytes were
+// tried: the larger copies of this in the driver cost "%s" more than the
+// wide columns gained.)
 ZK_FMT_ALWAYS_INLINE void fill_bytes(char *to, char c, std::size_t n) {
-  if (n >= 4 && n <= 32) {
+  if (n >= 4 && n <= 16) {
     std::uint64_t v = 0x0101010101010101u * static_cast<unsigned char>(c);
     if (n >= 8) {
       std::memcpy(to, &v, 8);
       std::memcpy(to + n - 8, &v, 8);
-      if (n > 16) {
-        std::memcpy(to + 8, &v, 8);
-        std::memcpy(to + n - 16, &v, 8);
-      }
     } else {
       auto v4 = static_cast<std::uint32_t>(v);
       std::memcpy(to, &v4, 4);

@@ -9,11 +9,6 @@
 
 namespace zk::fmt::detail {
 
-// The helpers below are forced inline: at -O2 the compiler kept
-// digits_backwards out of line, and the call in the middle of every integer
-// conversion put the converter's live values on the stack around it.
-#define ZK_FMT_DIGITS_INLINE [[gnu::always_inline]] inline
-
 // "00" to "99": decimal digits are produced two at a time.
 inline constexpr char kDigitPairs[] = "00010203040506070809"
                                       "10111213141516171819"
@@ -30,7 +25,7 @@ inline constexpr char kLowerDigits[] = "0123456789abcdef";
 inline constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
 // Decimal digits of v (1 for 0).
-ZK_FMT_DIGITS_INLINE int decimal_count(std::uint32_t v) {
+inline int decimal_count(std::uint32_t v) {
   static constexpr std::uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
                                               100000, 1000000, 10000000, 100000000, 1000000000};
   // log10 from the bit length, then one comparison to correct it.
@@ -39,7 +34,7 @@ ZK_FMT_DIGITS_INLINE int decimal_count(std::uint32_t v) {
 }
 
 // Decimal digits of a 64-bit v (1 for 0).
-ZK_FMT_DIGITS_INLINE int decimal_count(uvlong v) {
+inline int decimal_count(uvlong v) {
   if (v <= 0xFFFFFFFFu) return decimal_count(static_cast<std::uint32_t>(v));
   static constexpr uvlong kPowers[] = {
       0,
@@ -68,14 +63,14 @@ ZK_FMT_DIGITS_INLINE int decimal_count(uvlong v) {
 }
 
 // Hexadecimal digits of v (1 for 0).
-ZK_FMT_DIGITS_INLINE int hex_count(uvlong v) {
+inline int hex_count(uvlong v) {
   return (64 - __builtin_clzll(v | 1) + 3) / 4;
 }
 
 // Writes the decimal digits of v backwards, ending at end; returns the first.
 // Four digits are split off per division so that the pairs of one group are
 // computed while the next division runs.
-ZK_FMT_DIGITS_INLINE char *decimal_backwards(std::uint32_t v, char *end) {
+inline char *decimal_backwards(std::uint32_t v, char *end) {
   char *d = end;
   while (v >= 10000) {
     std::uint32_t r = v % 10000;
@@ -100,7 +95,7 @@ ZK_FMT_DIGITS_INLINE char *decimal_backwards(std::uint32_t v, char *end) {
 }
 
 // The digits of v in a power-of-two base (1 << shift) backwards, ending at end.
-template <class T> ZK_FMT_DIGITS_INLINE char *pow2_backwards(T v, unsigned shift, const char *digitset, char *end) {
+template <class T> inline char *pow2_backwards(T v, unsigned shift, const char *digitset, char *end) {
   char *d = end;
   T mask = (T{1} << shift) - 1;
   do {
@@ -112,7 +107,7 @@ template <class T> ZK_FMT_DIGITS_INLINE char *pow2_backwards(T v, unsigned shift
 
 // Exactly nine decimal digits of v < 10^9, zeros in front, backwards ending
 // at end: the lower parts of a 64-bit number, which keep their zeros.
-ZK_FMT_DIGITS_INLINE char *nine_digits_backwards(std::uint32_t v, char *end) {
+inline char *nine_digits_backwards(std::uint32_t v, char *end) {
   char *d = end;
   for (int i = 0; i < 2; i++) {
     std::uint32_t r = v % 10000;
@@ -128,7 +123,7 @@ ZK_FMT_DIGITS_INLINE char *nine_digits_backwards(std::uint32_t v, char *end) {
 // The digits of v in base (2, 8, 10 or 16) backwards, ending at end. A 64-bit
 // decimal is cut into parts of nine digits that are converted in 32 bits,
 // which on 386 and ARM keeps 64-bit division (a library call) to one per part.
-ZK_FMT_DIGITS_INLINE char *digits_backwards(uvlong v, unsigned base, const char *digitset, char *end) {
+inline char *digits_backwards(uvlong v, unsigned base, const char *digitset, char *end) {
   if (base == 10) {
     char *d = end;
     while (v > 0xFFFFFFFFu) {

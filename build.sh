@@ -173,8 +173,9 @@ cmd_coverage() {
 
 # The benchmarks take minutes and want a quiet machine: never part of test.
 # The same cases run twice: with the libraries built as a distribution builds
-# them (bench-distro: dpkg-buildflags' defaults), then optimised (bench),
-# whose report puts the first run's ratios beside its own.
+# them (bench-distro: dpkg-buildflags' defaults, the program linked against the
+# shared objects), then optimised (bench, the archives), whose report puts the
+# first run's ratios beside its own.
 cmd_bench() {
   local p
   for p in bench-distro bench; do

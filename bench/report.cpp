@@ -27,9 +27,9 @@ std::vector<int> run_cpus() {
   return cpus;
 }
 
-// How this program's libraries were built.
+// How this program's libraries were built and linked.
 std::string built_with() {
-  return std::string("`") + ZK_BENCH_FLAGS + "` (build type " + ZK_BENCH_BUILD_TYPE + ")";
+  return std::string("`") + ZK_BENCH_FLAGS + "` (build type " + ZK_BENCH_BUILD_TYPE + ")" + ZK_BENCH_LINKED;
 }
 
 std::string cpu_label(int cpu) {

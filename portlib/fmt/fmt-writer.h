@@ -91,7 +91,9 @@ ZK_FMT_ALWAYS_INLINE void copy_bytes(char *to, const char *from, std::size_t n) 
 }
 
 // memset for the short runs (padding, zeros) of most fields: overlapping
-// fixed-size stores instead of a library call.
+// fixed-size stores instead of a library call. (Stores up to 32 bytes were
+// tried: the larger copies of this in the driver cost "%s" more than the
+// wide columns gained.)
 ZK_FMT_ALWAYS_INLINE void fill_bytes(char *to, char c, std::size_t n) {
   if (n >= 4 && n <= 16) {
     std::uint64_t v = 0x0101010101010101u * static_cast<unsigned char>(c);
@@ -110,9 +112,32 @@ ZK_FMT_ALWAYS_INLINE void fill_bytes(char *to, char c, std::size_t n) {
   }
 }
 
-// Runes of the UTF-8 text at s up to its NUL, or up to max runes when max is
-// not negative; *bytes gets the bytes they take. Reads nothing past the NUL.
-inline long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
+// Whether the n bytes at s are all ASCII: a few word loads, overlapping at
+// the end, instead of a test per byte.
+ZK_FMT_ALWAYS_INLINE bool all_ascii(const char *s, std::size_t n) {
+  std::uint64_t seen = 0;
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      seen |= w;
+    }
+    std::uint64_t w;
+    std::memcpy(&w, s + n - 8, 8);
+    seen |= w;
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    seen = a | b;
+  } else {
+    for (std::size_t i = 0; i < n; i++) seen |= static_cast<unsigned char>(s[i]);
+  }
+  return (seen & 0x8080808080808080u) == 0;
+}
+
+// utf8_prefix's decoding loop, for text that is not all ASCII.
+inline long long utf8_prefix_decoded(const char *s, long long max, std::size_t *bytes) {
   long long runes = 0;
   std::size_t n = 0;
   while (runes != max && s[n] != 0) {
@@ -121,6 +146,19 @@ inline long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
   }
   *bytes = n;
   return runes;
+}
+
+// Runes of the UTF-8 text at s up to its NUL, or up to max runes when max is
+// not negative; *bytes gets the bytes they take. Reads nothing past the NUL.
+// In ASCII text, the common case, the bytes are the runes: the C library's
+// string length, then one check of the bytes, instead of a step per rune.
+ZK_FMT_ALWAYS_INLINE long long utf8_prefix(const char *s, long long max, std::size_t *bytes) {
+  std::size_t n = max < 0 ? std::strlen(s) : strnlen(s, static_cast<std::size_t>(max));
+  if (all_ascii(s, n)) [[likely]] {
+    *bytes = n;
+    return static_cast<long long>(n);
+  }
+  return utf8_prefix_decoded(s, max, bytes);
 }
 
 // put_utf8's slow path in a byte sink (the text does not fit the window):

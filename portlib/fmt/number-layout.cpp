@@ -85,15 +85,20 @@ template <class Unit> bool emit_tail(Writer<Unit> &w, const NumberParts &np, std
   return w.put_ascii(np.exp, np.nexp);
 }
 
+// text_runes of a text other than one ASCII character.
+[[gnu::noinline]] long long text_runes_counted(const char *s, std::size_t *bytes) {
+  return utf8_prefix(s, -1, bytes);
+}
+
 // Runes of a NUL-terminated UTF-8 text (a decimal point or a separator),
-// and in *bytes its bytes: one ASCII character, the common case, without
-// a loop.
-long long text_runes(const char *s, std::size_t *bytes) {
+// and in *bytes its bytes: one ASCII character, the common case, inline in
+// every number's layout (a call for it cost more than the test).
+[[gnu::always_inline]] inline long long text_runes(const char *s, std::size_t *bytes) {
   if (static_cast<unsigned char>(s[0]) < Runeself && s[0] != 0 && s[1] == 0) {
     *bytes = 1;
     return 1;
   }
-  return utf8_prefix(s, -1, bytes);
+  return text_runes_counted(s, bytes);
 }
 
 // Without grouping every column is a digit, so zero padding simply fills the

@@ -29,6 +29,15 @@ TEST(TextVerbs, StringWidthsAndPrecisionsCountRunes) {
        "abc",
        "[\xff\xfe"
        "a]"}, // an invalid byte is one character, passed through
+      // Longer texts, read a word at a time: one character of two bytes
+      // first, in the middle, or in the last word still counts as one rune.
+      {"[%-12s]", "\xc3\xa9" "bcdefghijk", "[\xc3\xa9" "bcdefghijk ]"},
+      {"[%12s]", "abcdef\xc3\xa9" "hijk", "[ abcdef\xc3\xa9" "hijk]"},
+      {"[%18s]", "abcdefghijklmnop\xc3\xa9", "[ abcdefghijklmnop\xc3\xa9]"},
+      {"[%.9s]", "abcdefgh\xc3\xa9" "xyz", "[abcdefgh\xc3\xa9]"},
+      {"[%.8s|]", "abcdefgh\xc3\xa9", "[abcdefgh|]"},
+      {"[%-30s]", "abc", "[abc                           ]"}, // blanks beyond 16 and 32
+      {"[%40s]", "abc", "[                                     abc]"},
   };
   for (const auto &c : cases) EXPECT_EQ(sfmt(c.fmt, c.arg), c.want) << c.fmt;
 }

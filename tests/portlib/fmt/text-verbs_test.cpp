@@ -45,6 +45,8 @@ TEST(TextVerbs, CharactersAndRunes) {
   const Rune runes[] = {0x65E5, 0x672C, 'x', 0};
   EXPECT_EQ(sfmt("%S|%.1S|%-4S|%S", runes, runes, runes, static_cast<Rune *>(nullptr)),
             "\xe6\x97\xa5\xe6\x9c\xacx|\xe6\x97\xa5|\xe6\x97\xa5\xe6\x9c\xacx |<nil>");
+  const Rune empty[] = {0, 'x', 0};
+  EXPECT_EQ(sfmt("[%.0S|%3S|%.2S]", runes, empty, empty), "[|   |]"); // counts start at no rune
   EXPECT_EQ(sfmt("100%% %5%|"), "100% %|");
 }
 

@@ -95,6 +95,10 @@ TEST(VerbDispatch, InstalledVerbs) {
   for (int c : {0, -1, 0x110000, int{'-'}, int{'0'}, int{'7'}, int{'.'}, int{'*'}, int{'l'}, int{'$'}})
     EXPECT_EQ(fmtinstall(c, bracket_verb), -1) << c;
   EXPECT_EQ(fmtinstall('k', nullptr), -1);
+  // The first and the last code point are verbs like any other.
+  ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
+  ASSERT_EQ(fmtinstall(0x10FFFF, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\x01 %\xf4\x8f\xbf\xbf", 3, 4), "[3] [4]");
 }
 
 // "%" and the verb's UTF-8 bytes.

@@ -109,6 +109,13 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
     EXPECT_EQ(got, c.want) << c.fmt << " grouping " << testing::PrintToString(std::string(c.grouping));
     EXPECT_EQ(rc, static_cast<int>(got.size()));
   }
+  // A number too long to be built in one piece is written digit by digit,
+  // with the same separators, down to the last digit.
+  CaptureSink<char> s(5, nullptr, const_cast<char *>("."), const_cast<char *>("\1"));
+  int rc;
+  std::string zeros;
+  for (int i = 0; i < 148; i++) zeros += "0.";
+  EXPECT_EQ(s.format(&rc, "%'0300d", 12), " " + zeros + "1.2");
 }
 
 TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {

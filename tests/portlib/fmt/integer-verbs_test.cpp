@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,30 @@ TEST(IntegerVerbs, SixtyFourBitNumbersKeepZerosInsideTheirParts) {
     char want[64];
     std::snprintf(want, sizeof want, "%llu %lld", v, -static_cast<long long>(v >> 1));
     EXPECT_EQ(sfmt("%llu %lld", v, -static_cast<long long>(v >> 1)), want) << v;
+  }
+}
+
+// The digit count comes from the bit length and one comparison with a power
+// of ten: every power of ten and its neighbours, in every shape that counts
+// digits (plain, zero padding, width), as C prints them.
+TEST(IntegerVerbs, DigitCountsAtEveryPowerOfTen) {
+  unsigned long long p = 1;
+  for (int k = 0; k <= 19; k++, p *= 10) {
+    for (unsigned long long v : {p - 1, p, p + 1}) {
+      for (const char *fmt : {"%llu|%022llu|%-21llu|%lld|%023lld", "%u|%012u|%-11u|%d|%013d"}) {
+        bool narrow = fmt[1] == 'u';
+        if (narrow && v > UINT_MAX) continue;
+        char want[128];
+        auto sv = -static_cast<long long>(v >> 1);
+        if (narrow)
+          std::snprintf(want, sizeof want, fmt, unsigned(v), unsigned(v), unsigned(v), int(sv), int(sv));
+        else
+          std::snprintf(want, sizeof want, fmt, v, v, v, sv, sv);
+        std::string got = narrow ? sfmt(fmt, unsigned(v), unsigned(v), unsigned(v), int(sv), int(sv))
+                                 : sfmt(fmt, v, v, v, sv, sv);
+        EXPECT_EQ(got, want) << fmt << " " << v;
+      }
+    }
   }
 }
 

@@ -158,6 +158,20 @@ TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {
   EXPECT_EQ(sfmt("%'01500d", 7), " " + got);
 }
 
+TEST(IntegerVerbs, CountsEverySeparatorOfALongPrecision) {
+  // 452 digits in groups of three have 150 separators (the last at digit
+  // 450, among the last of the digits the grouper answers bit by bit): 602
+  // columns, so 98 blanks fill a width of 700.
+  for (int prec : {452, 454, 512}) {
+    std::string got = sfmt("%'*.*d", 700, prec, 7);
+    ASSERT_EQ(got.size(), 700u) << prec;
+    size_t blanks = 700 - (prec + (prec - 1) / 3);
+    EXPECT_EQ(got.find_first_not_of(' '), blanks) << prec;
+    EXPECT_EQ(got.substr(blanks, 4), prec % 3 == 1 ? "0,00" : prec % 3 == 2 ? "00,0" : "000,") << prec;
+    EXPECT_EQ(got.substr(got.size() - 5), "0,007") << prec;
+  }
+}
+
 TEST(IntegerVerbs, WritesRunesIntoARuneSink) {
   CaptureSink<Rune> s(3);
   int rc;

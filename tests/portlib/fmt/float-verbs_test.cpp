@@ -174,4 +174,27 @@ TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
   }
 }
 
+// The common conversions stay in the exact 128-bit method: the default
+// precisions, %.32f, and up to 38 significant digits where the scaled
+// value fits (123456.0 has 6 integer digits, so 10^32 of scaling is left).
+TEST(FloatVerbs, CommonConversionsStayInTheExactConversion) {
+  struct Case {
+    const char *fmt;
+    double value;
+  } const cases[] = {
+      {"%e", 0.1},         {"%f", 0.1},          {"%g", 0.1},          {"%e", 6.02214076e23},
+      {"%.32f", 0.1},      {"%.32f", 1.0 / 3},   {"%.37e", 123456.0},  {"%.38g", 123456.0},
+      {"%.20e", 1.0 / 3},  {"%.15g", 1e22},
+  };
+  for (const auto &c : cases) {
+    char want[512];
+    std::snprintf(want, sizeof want, c.fmt, c.value);
+    library_conversions = 0;
+    EXPECT_EQ(sfmt(c.fmt, c.value), want) << c.fmt;
+#if defined(__SIZEOF_INT128__)
+    EXPECT_EQ(library_conversions, 0) << c.fmt << " " << want;
+#endif
+  }
+}
+
 } // namespace

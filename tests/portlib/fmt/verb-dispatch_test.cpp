@@ -195,13 +195,17 @@ TEST(VerbDispatch, DispatchesFromRuneAndUtf8Formats) {
   EXPECT_EQ(dispatch(&s.f, fmt + 1, 1, 42), fmt + 3);
   const Rune pos[] = {'%', '2', '$', 'd', 0};
   EXPECT_EQ(dispatch(&s.f, pos + 1, 1, 1, 2), pos + 4);
+  // Argument 1 is a double, as the rest of the Rune format says: stepping
+  // over it as an int would reach the wrong argument 2.
+  const Rune mixed[] = {'%', '2', '$', 'd', ' ', '%', '1', '$', 'f', 0};
+  EXPECT_EQ(dispatch(&s.f, mixed + 1, 1, 2.5, 7), mixed + 4);
   const char *text = "%-3s!";
   EXPECT_EQ(dispatch(&s.f, text + 1, 0, "x"), text + 4);
   const Rune bare[] = {'%', 0};
   EXPECT_EQ(dispatch(&s.f, bare + 1, 1), bare + 1); // never past the end
   CaptureSink<char>::flush(&s.f);
-  EXPECT_EQ(s.out, "   422x  %");
-  EXPECT_EQ(s.f.nfmt, 10);
+  EXPECT_EQ(s.out, "   4227x  %");
+  EXPECT_EQ(s.f.nfmt, 11);
 }
 
 } // namespace

@@ -34,6 +34,14 @@ TEST(FloatVerbs, PrintsExactDigits) {
   EXPECT_EQ(sfmt("%.20f", 0.1), "0.10000000000000000555");
   EXPECT_EQ(sfmt("%.3e|%.0e|%.0f|%.0f", 5e-324, 0.5, 0.5, 2.5), "4.941e-324|5e-01|0|2");
   EXPECT_EQ(sfmt("%f", 1.7976931348623157e308).size(), 309u + 7u);
+  // Scaled by 10^32 these lie near one half and one, m * 2^-159 or
+  // m * 2^-160: the last digit is decided by bits 127 or 128 places below
+  // the 32nd digit.
+  for (double v : {3.1e-33, 4e-33, 5.5e-33, 6e-33, 8e-33, 1.1e-32}) {
+    char want[64];
+    std::snprintf(want, sizeof want, "%.32f", v);
+    EXPECT_EQ(sfmt("%.32f", v), want) << v;
+  }
 }
 
 TEST(FloatVerbs, PrecisionsBeyondTheExactDigitsAddZeros) {

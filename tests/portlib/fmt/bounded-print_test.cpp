@@ -94,7 +94,8 @@ TEST(BoundedPrint, SnprintKeepsToItsSize) {
       std::string what = std::string(v ? "vsnprint" : "snprint") + " size " + std::to_string(c.size);
       if (c.want < 0) {
         EXPECT_EQ(n, 0) << what;
-        EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '#')) << what << ": wrote into no room";
+        EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '#'))
+            << what << ": wrote into no room";
         continue;
       }
       EXPECT_EQ(n, c.want) << what;

@@ -17,11 +17,11 @@
 int library_conversions = 0;
 
 // The C++ library's conversion, counted (decimal-scan_test.cmake wraps it).
-extern "C" std::from_chars_result __real__ZSt10from_charsPKcS0_RdSt12chars_format(const char *, const char *,
-                                                                                   double &, std::chars_format);
+extern "C" std::from_chars_result
+__real__ZSt10from_charsPKcS0_RdSt12chars_format(const char *, const char *, double &, std::chars_format);
 extern "C" std::from_chars_result __wrap__ZSt10from_charsPKcS0_RdSt12chars_format(const char *first,
-                                                                                   const char *last, double &v,
-                                                                                   std::chars_format fmt) {
+                                                                                  const char *last, double &v,
+                                                                                  std::chars_format fmt) {
   library_conversions++;
   return __real__ZSt10from_charsPKcS0_RdSt12chars_format(first, last, v, fmt);
 }

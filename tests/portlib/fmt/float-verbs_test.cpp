@@ -162,9 +162,10 @@ TEST(FloatVerbs, EveryPrecisionAsTheCLibrary) {
 // over. Both sides of the bound print as C does.
 TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
   const double below[] = {std::ldexp(1.0, 126), std::ldexp(1.0, 127) - std::ldexp(1.0, 127 - 53),
-                          std::ldexp(3.0, 125), std::ldexp(1.0, 80) + std::ldexp(1.0, 30)};
+                          std::ldexp(3.0, 125), std::ldexp(1.0, 80) + std::ldexp(1.0, 30),
+                          std::ldexp(1.0, 52) + 1}; // the least exponent of an integer, q = 0
   const double above[] = {std::ldexp(1.0, 127), std::ldexp(1.0, 200) * 3};
-  for (const char *fmt : {"%.0f", "%.3f", "%f"}) {
+  for (const char *fmt : {"%.0f", "%.3f", "%f", "%.40f"}) {
     for (double v : below) {
       char want[512];
       std::snprintf(want, sizeof want, fmt, v);

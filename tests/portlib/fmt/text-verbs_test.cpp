@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 using zk::test::CaptureSink;
@@ -36,6 +39,15 @@ TEST(TextVerbs, StringWidthsAndPrecisionsCountRunes) {
 TEST(TextVerbs, PrecisionStopsReadingAnUnterminatedArray) {
   const char letters[3] = {'a', 'b', 'c'};
   EXPECT_EQ(sfmt("%.3s|%.2s", letters, letters), "abc|ab");
+  // Also when the text is copied in pieces through a small window (8, then
+  // 1 after a flush, then 7 that fill it exactly); in a heap block of its
+  // own, where the asan preset sees a read past it.
+  std::unique_ptr<char[]> block(new char[16]);
+  std::memcpy(block.get(), "abcdefghijklmnop", 16);
+  CaptureSink<char> s(8);
+  int rc;
+  EXPECT_EQ(s.format(&rc, "%.16s", block.get()), "abcdefghijklmnop");
+  EXPECT_EQ(rc, 16);
 }
 
 TEST(TextVerbs, CharactersAndRunes) {

@@ -114,6 +114,7 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
       {".", "\3\2", "%'015d", 1234567, "00.00.12.34.567"}, // zeros grouped past the change of size
       {".", "\1", "%'d", 1234, "1.2.3.4"},
       {".", "\1\2", "%'d", 1234567, "12.34.56.7"}, // a first size of 1, then 2
+      {"::", "\3", "%'d", 1234567, "1::234::567"},    // a separator of two characters
       {".", "\2\x7f", "%'d", 1234567, "12345.67"}, // 127: no further groups
       {".", "", "%'d", 1234567, "1234567"},        // no sizes at all
       {".", "\xff", "%'d", 1234567, "1234567"},
@@ -168,8 +169,9 @@ TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {
 TEST(IntegerVerbs, CountsEverySeparatorOfALongPrecision) {
   // 452 digits in groups of three have 150 separators (the last at digit
   // 450, among the last of the digits the grouper answers bit by bit): 602
-  // columns, so 98 blanks fill a width of 700.
-  for (int prec : {452, 454, 512}) {
+  // columns, so 98 blanks fill a width of 700. Past 512 digits the
+  // separators are counted by their period; 514 digits end on one.
+  for (int prec : {452, 454, 512, 514}) {
     std::string got = sfmt("%'*.*d", 700, prec, 7);
     ASSERT_EQ(got.size(), 700u) << prec;
     size_t blanks = 700 - (prec + (prec - 1) / 3);

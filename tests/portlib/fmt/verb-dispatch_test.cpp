@@ -84,6 +84,16 @@ TEST(VerbDispatch, InstalledVerbs) {
   EXPECT_EQ(seen_prec, 3);
   EXPECT_EQ(seen_flags & (FmtLeft | FmtWidth | FmtPrec), static_cast<ulong>(FmtLeft | FmtWidth | FmtPrec));
   EXPECT_EQ(sfmt("%2$k %1$k", 1, 2), "[2] [1]");
+  // Widths up to INT_MAX are read exactly, larger ones saturate.
+  const struct {
+    const char *fmt;
+    int width;
+  } widths[] = {{"%2147483640k", 2147483640}, {"%2147483647k", INT_MAX}, {"%2147483648k", INT_MAX},
+                {"%99999999999k", INT_MAX}};
+  for (const auto &c : widths) {
+    sfmt(c.fmt, 1);
+    EXPECT_EQ(seen_width, c.width) << c.fmt;
+  }
 
   // A handler's failure fails the formatting call.
   ASSERT_EQ(fmtinstall('k', failing_verb), 0);

@@ -114,6 +114,7 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
       {".", "\3\2", "%'015d", 1234567, "00.00.12.34.567"}, // zeros grouped past the change of size
       {".", "\1", "%'d", 1234, "1.2.3.4"},
       {".", "\1\2", "%'d", 1234567, "12.34.56.7"}, // a first size of 1, then 2
+      {".", "\3\1", "%'d", 1234567, "1.2.3.4.567"},  // a last size of 1
       {"::", "\3", "%'d", 1234567, "1::234::567"},    // a separator of two characters
       {".", "\2\x7f", "%'d", 1234567, "12345.67"}, // 127: no further groups
       {".", "", "%'d", 1234567, "1234567"},        // no sizes at all

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +227,19 @@ TEST(VerbDispatch, DispatchesFromRuneAndUtf8Formats) {
   CaptureSink<char>::flush(&s.f);
   EXPECT_EQ(s.out, "   4227x  %");
   EXPECT_EQ(s.f.nfmt, 11);
+
+  // The conversion being dispatched types its own arguments too: the width,
+  // argument 2, is found past the double it formats. (A window that cannot
+  // grow, so that a wrong width fails instead of filling memory.)
+  Fmt b;
+  char room[32];
+  std::memset(&b, 0, sizeof b);
+  b.start = b.to = room;
+  b.stop = room + sizeof room;
+  fmtlocaleinit(&b, nullptr, nullptr, nullptr);
+  const char *own = "%1$*2$.1f";
+  EXPECT_EQ(dispatch(&b, own + 1, 0, 2.5, 6), own + 9);
+  EXPECT_EQ(std::string(room, static_cast<char *>(b.to)), "   2.5");
 }
 
 } // namespace

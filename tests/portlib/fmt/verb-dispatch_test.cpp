@@ -85,6 +85,9 @@ TEST(VerbDispatch, InstalledVerbs) {
   EXPECT_EQ(seen_prec, 3);
   EXPECT_EQ(seen_flags & (FmtLeft | FmtWidth | FmtPrec), static_cast<ulong>(FmtLeft | FmtWidth | FmtPrec));
   EXPECT_EQ(sfmt("%2$k %1$k", 1, 2), "[2] [1]");
+  // No digits, no width: a handler is told only what the conversion says.
+  sfmt("%+.2k", 1);
+  EXPECT_EQ(seen_flags & (FmtWidth | FmtPrec | FmtSign), static_cast<ulong>(FmtPrec | FmtSign));
   // Widths up to INT_MAX are read exactly, larger ones saturate.
   const struct {
     const char *fmt;

@@ -210,6 +210,8 @@ function(zk_add_tests dir)
     return()
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${root}/*_test.cpp)
+  # Side files too, so that one added to an existing build is read.
+  file(GLOB_RECURSE sides CONFIGURE_DEPENDS ${root}/*_test.cmake)
   foreach(src ${tests})
     file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
     string(REGEX REPLACE "\\.cpp$" "" rel ${rel})

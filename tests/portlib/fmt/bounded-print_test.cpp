@@ -1,5 +1,5 @@
-// vseprint and seprint: the limits of the caller's buffer, whole characters
-// at the cut, chaining.
+// vseprint and seprint, snprint and vsnprint: the limits of the caller's
+// buffer, whole characters at the cut, chaining.
 #include <portlib/fmt.h>
 
 #include <gtest/gtest.h>
@@ -69,6 +69,41 @@ TEST(BoundedPrint, CallsChainFromTheNul) {
   EXPECT_STREQ(buf, "12,ab,123");
   EXPECT_EQ(p, buf + 9);
   EXPECT_EQ(seprint(p, e, "more"), p) << "a full buffer takes only the NUL";
+}
+
+int vsnprint_of(char *buf, int size, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  int n = vsnprint(buf, size, fmt, ap);
+  va_end(ap);
+  return n;
+}
+
+// snprint's size counts the NUL: 1 holds only the NUL, and 0 or less
+// nothing at all.
+TEST(BoundedPrint, SnprintKeepsToItsSize) {
+  struct Case {
+    int size;
+    int want; // bytes stored before the NUL; -1: nothing written at all
+  } const cases[] = {{-1, -1}, {0, -1}, {1, 0}, {2, 1}, {4, 3}, {7, 6}, {8, 6}};
+  for (const auto &c : cases) {
+    for (bool v : {false, true}) {
+      char buf[16];
+      std::memset(buf, '#', sizeof buf);
+      int n = v ? vsnprint_of(buf, c.size, "%s", "abcdef") : snprint(buf, c.size, "%s", "abcdef");
+      std::string what = std::string(v ? "vsnprint" : "snprint") + " size " + std::to_string(c.size);
+      if (c.want < 0) {
+        EXPECT_EQ(n, 0) << what;
+        EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, '#'))
+            << what << ": wrote into no room";
+        continue;
+      }
+      EXPECT_EQ(n, c.want) << what;
+      EXPECT_EQ(std::string(buf, static_cast<std::size_t>(c.want)), std::string("abcdef", c.want)) << what;
+      EXPECT_EQ(buf[c.want], '\0') << what;
+      EXPECT_EQ(buf[c.size], '#') << what << ": wrote past size";
+    }
+  }
 }
 
 } // namespace

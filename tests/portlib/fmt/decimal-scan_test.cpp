@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,18 @@
 #include <cstring>
 #include <random>
 #include <string>
+
+int library_conversions = 0;
+
+// The C++ library's conversion, counted (decimal-scan_test.cmake wraps it).
+extern "C" std::from_chars_result
+__real__ZSt10from_charsPKcS0_RdSt12chars_format(const char *, const char *, double &, std::chars_format);
+extern "C" std::from_chars_result __wrap__ZSt10from_charsPKcS0_RdSt12chars_format(const char *first,
+                                                                                  const char *last, double &v,
+                                                                                  std::chars_format fmt) {
+  library_conversions++;
+  return __real__ZSt10from_charsPKcS0_RdSt12chars_format(first, last, v, fmt);
+}
 
 namespace {
 
@@ -126,6 +139,36 @@ TEST(DecimalScan, GivesTheNearestDouble) {
       "1.5e-323",
   };
   for (const char *c : cases) expect_as_strtod(c);
+}
+
+// Up to 2^53 and 10^22 both digits and power of ten are exact doubles, and
+// one multiplication or division gives the nearest double; past either
+// bound the library's conversion does. Both sides of each bound are
+// nearest (where doubles are computed wider, every text goes to the library).
+TEST(DecimalScan, ExactOperandsNeedNoLibraryConversion) {
+  struct Case {
+    const char *text;
+    bool exact;
+  } const cases[] = {
+      {"1.5", true},
+      {"9007199254740992", true}, // 2^53
+      {"9007199254740993", false},
+      {"900719925474099.2e1", true},
+      {"1e22", true},
+      {"1e23", false},
+      {"1e-22", true},
+      {"1e-23", false},
+      {"0.0000000000000000000001", true}, // 10^-22 written out
+      {"1234567890123456789", false},     // 19 digits, above 2^53
+  };
+  for (const auto &c : cases) {
+    Source s{c.text};
+    library_conversions = 0;
+    EXPECT_EQ(scan(s), std::strtod(c.text, nullptr)) << c.text;
+#if FLT_EVAL_METHOD == 0
+    EXPECT_EQ(library_conversions, c.exact ? 0 : 1) << c.text;
+#endif
+  }
 }
 
 TEST(DecimalScan, DigitsPastWhatDecidesTheRoundingStillCount) {

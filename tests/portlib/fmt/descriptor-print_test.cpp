@@ -61,7 +61,9 @@ TEST_F(DescriptorPrint, OutputThatFitsLeavesInOneWrite) {
   EXPECT_EQ(writes, (std::vector<size_t>{5}));
   EXPECT_EQ(fprint(fds_[1], ""), 0);
   EXPECT_EQ(writes.size(), 1u); // an empty format writes nothing
-  EXPECT_EQ(drain(), "42-x\n");
+  EXPECT_EQ(fprint(fds_[1], "%c", '!'), 1);
+  EXPECT_EQ(writes, (std::vector<size_t>{5, 1})); // and one byte is written
+  EXPECT_EQ(drain(), "42-x\n!");
 }
 
 TEST_F(DescriptorPrint, ARefusedWriteFails) {

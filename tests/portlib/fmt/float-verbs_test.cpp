@@ -34,6 +34,14 @@ TEST(FloatVerbs, PrintsExactDigits) {
   EXPECT_EQ(sfmt("%.20f", 0.1), "0.10000000000000000555");
   EXPECT_EQ(sfmt("%.3e|%.0e|%.0f|%.0f", 5e-324, 0.5, 0.5, 2.5), "4.941e-324|5e-01|0|2");
   EXPECT_EQ(sfmt("%f", 1.7976931348623157e308).size(), 309u + 7u);
+  // Scaled by 10^32 these lie near one half and one, m * 2^-159 or
+  // m * 2^-160: the last digit is decided by bits 127 or 128 places below
+  // the 32nd digit.
+  for (double v : {3.1e-33, 4e-33, 5.5e-33, 6e-33, 8e-33, 1.1e-32}) {
+    char want[64];
+    std::snprintf(want, sizeof want, "%.32f", v);
+    EXPECT_EQ(sfmt("%.32f", v), want) << v;
+  }
 }
 
 TEST(FloatVerbs, PrecisionsBeyondTheExactDigitsAddZeros) {
@@ -154,9 +162,10 @@ TEST(FloatVerbs, EveryPrecisionAsTheCLibrary) {
 // over. Both sides of the bound print as C does.
 TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
   const double below[] = {std::ldexp(1.0, 126), std::ldexp(1.0, 127) - std::ldexp(1.0, 127 - 53),
-                          std::ldexp(3.0, 125), std::ldexp(1.0, 80) + std::ldexp(1.0, 30)};
+                          std::ldexp(3.0, 125), std::ldexp(1.0, 80) + std::ldexp(1.0, 30),
+                          std::ldexp(1.0, 52) + 1}; // the least exponent of an integer, q = 0
   const double above[] = {std::ldexp(1.0, 127), std::ldexp(1.0, 200) * 3};
-  for (const char *fmt : {"%.0f", "%.3f", "%f"}) {
+  for (const char *fmt : {"%.0f", "%.3f", "%f", "%.40f"}) {
     for (double v : below) {
       char want[512];
       std::snprintf(want, sizeof want, fmt, v);
@@ -171,6 +180,28 @@ TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
       std::snprintf(want, sizeof want, fmt, v);
       EXPECT_EQ(sfmt(fmt, v), want) << fmt;
     }
+  }
+}
+
+// The common conversions stay in the exact 128-bit method: the default
+// precisions, %.32f, and up to 38 significant digits where the scaled
+// value fits (123456.0 has 6 integer digits, so 10^32 of scaling is left).
+TEST(FloatVerbs, CommonConversionsStayInTheExactConversion) {
+  struct Case {
+    const char *fmt;
+    double value;
+  } const cases[] = {
+      {"%e", 0.1},        {"%f", 0.1},         {"%g", 0.1},         {"%e", 6.02214076e23}, {"%.32f", 0.1},
+      {"%.32f", 1.0 / 3}, {"%.37e", 123456.0}, {"%.38g", 123456.0}, {"%.20e", 1.0 / 3},    {"%.15g", 1e22},
+  };
+  for (const auto &c : cases) {
+    char want[512];
+    std::snprintf(want, sizeof want, c.fmt, c.value);
+    library_conversions = 0;
+    EXPECT_EQ(sfmt(c.fmt, c.value), want) << c.fmt;
+#if defined(__SIZEOF_INT128__)
+    EXPECT_EQ(library_conversions, 0) << c.fmt << " " << want;
+#endif
   }
 }
 

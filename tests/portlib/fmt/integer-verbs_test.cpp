@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -34,6 +35,30 @@ TEST(IntegerVerbs, SixtyFourBitNumbersKeepZerosInsideTheirParts) {
     char want[64];
     std::snprintf(want, sizeof want, "%llu %lld", v, -static_cast<long long>(v >> 1));
     EXPECT_EQ(sfmt("%llu %lld", v, -static_cast<long long>(v >> 1)), want) << v;
+  }
+}
+
+// The digit count comes from the bit length and one comparison with a power
+// of ten: every power of ten and its neighbours, in every shape that counts
+// digits (plain, zero padding, width), as C prints them.
+TEST(IntegerVerbs, DigitCountsAtEveryPowerOfTen) {
+  unsigned long long p = 1;
+  for (int k = 0; k <= 19; k++, p *= 10) {
+    for (unsigned long long v : {p - 1, p, p + 1}) {
+      for (const char *fmt : {"%llu|%022llu|%-21llu|%lld|%023lld", "%u|%012u|%-11u|%d|%013d"}) {
+        bool narrow = fmt[1] == 'u';
+        if (narrow && v > UINT_MAX) continue;
+        char want[128];
+        auto sv = -static_cast<long long>(v >> 1);
+        if (narrow)
+          std::snprintf(want, sizeof want, fmt, unsigned(v), unsigned(v), unsigned(v), int(sv), int(sv));
+        else
+          std::snprintf(want, sizeof want, fmt, v, v, v, sv, sv);
+        std::string got = narrow ? sfmt(fmt, unsigned(v), unsigned(v), unsigned(v), int(sv), int(sv))
+                                 : sfmt(fmt, v, v, v, sv, sv);
+        EXPECT_EQ(got, want) << fmt << " " << v;
+      }
+    }
   }
 }
 
@@ -88,6 +113,9 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
       {".", "\2\3", "%'d", 2147483647, "21.474.836.47"},
       {".", "\3\2", "%'015d", 1234567, "00.00.12.34.567"}, // zeros grouped past the change of size
       {".", "\1", "%'d", 1234, "1.2.3.4"},
+      {".", "\1\2", "%'d", 1234567, "12.34.56.7"}, // a first size of 1, then 2
+      {".", "\3\1", "%'d", 1234567, "1.2.3.4.567"},  // a last size of 1
+      {"::", "\3", "%'d", 1234567, "1::234::567"},    // a separator of two characters
       {".", "\2\x7f", "%'d", 1234567, "12345.67"}, // 127: no further groups
       {".", "", "%'d", 1234567, "1234567"},        // no sizes at all
       {".", "\xff", "%'d", 1234567, "1234567"},
@@ -109,6 +137,19 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
     EXPECT_EQ(got, c.want) << c.fmt << " grouping " << testing::PrintToString(std::string(c.grouping));
     EXPECT_EQ(rc, static_cast<int>(got.size()));
   }
+  // A number too long to be built in one piece is written digit by digit,
+  // with the same separators, down to the last digit.
+  CaptureSink<char> s(5, nullptr, const_cast<char *>("."), const_cast<char *>("\1"));
+  int rc;
+  std::string zeros;
+  for (int i = 0; i < 148; i++) zeros += "0.";
+  EXPECT_EQ(s.format(&rc, "%'0300d", 12), " " + zeros + "1.2");
+  // 127 and 255 after a size end the groups for good, however many digits
+  // follow.
+  for (const char *grouping : {"\2\x7f", "\2\xff"}) {
+    CaptureSink<char> g(5, nullptr, const_cast<char *>("."), const_cast<char *>(grouping));
+    EXPECT_EQ(g.format(&rc, "%'0300d", 7), std::string(297, '0') + ".07") << int(grouping[1] & 0xff);
+  }
 }
 
 TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {
@@ -124,6 +165,21 @@ TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {
   }
   // One column more would start with a separator: it stays blank.
   EXPECT_EQ(sfmt("%'01500d", 7), " " + got);
+}
+
+TEST(IntegerVerbs, CountsEverySeparatorOfALongPrecision) {
+  // 452 digits in groups of three have 150 separators (the last at digit
+  // 450, among the last of the digits the grouper answers bit by bit): 602
+  // columns, so 98 blanks fill a width of 700. Past 512 digits the
+  // separators are counted by their period; 514 digits end on one.
+  for (int prec : {452, 454, 512, 514}) {
+    std::string got = sfmt("%'*.*d", 700, prec, 7);
+    ASSERT_EQ(got.size(), 700u) << prec;
+    size_t blanks = 700 - (prec + (prec - 1) / 3);
+    EXPECT_EQ(got.find_first_not_of(' '), blanks) << prec;
+    EXPECT_EQ(got.substr(blanks, 4), prec % 3 == 1 ? "0,00" : prec % 3 == 2 ? "00,0" : "000,") << prec;
+    EXPECT_EQ(got.substr(got.size() - 5), "0,007") << prec;
+  }
 }
 
 TEST(IntegerVerbs, WritesRunesIntoARuneSink) {

@@ -47,6 +47,9 @@ TEST(RuneDriver, CountsTheVerbsOutputToo) {
   RecordingSink<char> b(5);
   EXPECT_EQ(rfmt(&b.f, U"%2$s-%1$d\u00e9", 7, "ab"), 6);
   EXPECT_EQ(b.all(), "ab-7\xC3\xA9");
+  // Argument 1 is a double: the positions are typed from the Rune format.
+  EXPECT_EQ(rfmt(&b.f, U"%2$d %1$.1f", 2.5, 7), 5);
+  EXPECT_EQ(b.all(), "ab-7\xC3\xA9" "7 2.5");
 }
 
 TEST(RuneDriver, VerbLandsInTheGrownStringBlockAfterTheLiteral) {

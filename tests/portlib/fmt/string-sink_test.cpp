@@ -95,6 +95,7 @@ TEST(StringSink, FailedGrowthReleasesTheBlockAndKillsTheSink) {
     // Dead: later output fails at once without asking for memory.
     int before = alloc::reallocs;
     EXPECT_EQ(dofmt(&f, "z"), -1);
+    EXPECT_EQ(f.flush(&f), 0) << "its flush fails, called directly too";
     EXPECT_EQ(alloc::reallocs, before);
     alloc::disarm();
     EXPECT_EQ(fmtstrflush(&f), nullptr);

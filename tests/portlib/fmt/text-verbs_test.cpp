@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 using zk::test::CaptureSink;
@@ -45,6 +48,15 @@ TEST(TextVerbs, StringWidthsAndPrecisionsCountRunes) {
 TEST(TextVerbs, PrecisionStopsReadingAnUnterminatedArray) {
   const char letters[3] = {'a', 'b', 'c'};
   EXPECT_EQ(sfmt("%.3s|%.2s", letters, letters), "abc|ab");
+  // Also when the text is copied in pieces through a small window (8, then
+  // 1 after a flush, then 7 that fill it exactly); in a heap block of its
+  // own, where the asan preset sees a read past it.
+  std::unique_ptr<char[]> block(new char[16]);
+  std::memcpy(block.get(), "abcdefghijklmnop", 16);
+  CaptureSink<char> s(8);
+  int rc;
+  EXPECT_EQ(s.format(&rc, "%.16s", block.get()), "abcdefghijklmnop");
+  EXPECT_EQ(rc, 16);
 }
 
 TEST(TextVerbs, CharactersAndRunes) {
@@ -54,6 +66,8 @@ TEST(TextVerbs, CharactersAndRunes) {
   const Rune runes[] = {0x65E5, 0x672C, 'x', 0};
   EXPECT_EQ(sfmt("%S|%.1S|%-4S|%S", runes, runes, runes, static_cast<Rune *>(nullptr)),
             "\xe6\x97\xa5\xe6\x9c\xacx|\xe6\x97\xa5|\xe6\x97\xa5\xe6\x9c\xacx |<nil>");
+  const Rune empty[] = {0, 'x', 0};
+  EXPECT_EQ(sfmt("[%.0S|%3S|%.2S]", runes, empty, empty), "[|   |]"); // counts start at no rune
   EXPECT_EQ(sfmt("100%% %5%|"), "100% %|");
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,19 @@ TEST(VerbDispatch, InstalledVerbs) {
   EXPECT_EQ(seen_prec, 3);
   EXPECT_EQ(seen_flags & (FmtLeft | FmtWidth | FmtPrec), static_cast<ulong>(FmtLeft | FmtWidth | FmtPrec));
   EXPECT_EQ(sfmt("%2$k %1$k", 1, 2), "[2] [1]");
+  // No digits, no width: a handler is told only what the conversion says.
+  sfmt("%+.2k", 1);
+  EXPECT_EQ(seen_flags & (FmtWidth | FmtPrec | FmtSign), static_cast<ulong>(FmtPrec | FmtSign));
+  // Widths up to INT_MAX are read exactly, larger ones saturate.
+  const struct {
+    const char *fmt;
+    int width;
+  } widths[] = {{"%2147483640k", 2147483640}, {"%2147483647k", INT_MAX}, {"%2147483648k", INT_MAX},
+                {"%99999999999k", INT_MAX}};
+  for (const auto &c : widths) {
+    sfmt(c.fmt, 1);
+    EXPECT_EQ(seen_width, c.width) << c.fmt;
+  }
 
   // A handler's failure fails the formatting call.
   ASSERT_EQ(fmtinstall('k', failing_verb), 0);
@@ -95,6 +109,10 @@ TEST(VerbDispatch, InstalledVerbs) {
   for (int c : {0, -1, 0x110000, int{'-'}, int{'0'}, int{'7'}, int{'.'}, int{'*'}, int{'l'}, int{'$'}})
     EXPECT_EQ(fmtinstall(c, bracket_verb), -1) << c;
   EXPECT_EQ(fmtinstall('k', nullptr), -1);
+  // The first and the last code point are verbs like any other.
+  ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
+  ASSERT_EQ(fmtinstall(0x10FFFF, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\x01 %\xf4\x8f\xbf\xbf", 3, 4), "[3] [4]");
 }
 
 // "%" and the verb's UTF-8 bytes.
@@ -166,6 +184,16 @@ TEST(VerbDispatch, AResetTableHasOnlyTheBuiltInVerbs) {
 TEST(VerbDispatch, PositionalArgumentsOutOfRangeFail) {
   CaptureSink<char> s;
   int rc;
+  // 128 is the last position there is.
+  EXPECT_EQ(s.format(&rc, "%128$d %1$d %127$d", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                     19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+                     41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62,
+                     63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84,
+                     85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105,
+                     106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123,
+                     124, 125, 126, 127, 128),
+            "128 1 127");
+  EXPECT_EQ(rc, 9);
   s.format(&rc, "%129$d", 1);
   EXPECT_EQ(rc, -1);
   s.format(&rc, "%0$d", 1);
@@ -191,13 +219,30 @@ TEST(VerbDispatch, DispatchesFromRuneAndUtf8Formats) {
   EXPECT_EQ(dispatch(&s.f, fmt + 1, 1, 42), fmt + 3);
   const Rune pos[] = {'%', '2', '$', 'd', 0};
   EXPECT_EQ(dispatch(&s.f, pos + 1, 1, 1, 2), pos + 4);
+  // Argument 1 is a double, as the rest of the Rune format says: stepping
+  // over it as an int would reach the wrong argument 2.
+  const Rune mixed[] = {'%', '2', '$', 'd', ' ', '%', '1', '$', 'f', 0};
+  EXPECT_EQ(dispatch(&s.f, mixed + 1, 1, 2.5, 7), mixed + 4);
   const char *text = "%-3s!";
   EXPECT_EQ(dispatch(&s.f, text + 1, 0, "x"), text + 4);
   const Rune bare[] = {'%', 0};
   EXPECT_EQ(dispatch(&s.f, bare + 1, 1), bare + 1); // never past the end
   CaptureSink<char>::flush(&s.f);
-  EXPECT_EQ(s.out, "   422x  %");
-  EXPECT_EQ(s.f.nfmt, 10);
+  EXPECT_EQ(s.out, "   4227x  %");
+  EXPECT_EQ(s.f.nfmt, 11);
+
+  // The conversion being dispatched types its own arguments too: the width,
+  // argument 2, is found past the double it formats. (A window that cannot
+  // grow, so that a wrong width fails instead of filling memory.)
+  Fmt b;
+  char room[32];
+  std::memset(&b, 0, sizeof b);
+  b.start = b.to = room;
+  b.stop = room + sizeof room;
+  fmtlocaleinit(&b, nullptr, nullptr, nullptr);
+  const char *own = "%1$*2$.1f";
+  EXPECT_EQ(dispatch(&b, own + 1, 0, 2.5, 6), own + 9);
+  EXPECT_EQ(std::string(room, static_cast<char *>(b.to)), "   2.5");
 }
 
 } // namespace

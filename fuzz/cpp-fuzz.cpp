@@ -2,7 +2,9 @@
 // module and zkcpp's expansion loop, as the main file read from memory and
 // as a file it includes, with -D definitions and trace flags taken from the
 // input's first lines.
+#include <cerrno>
 #include <csetjmp>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 
 extern "C" void __real_newfile(char *s, int f);
 extern "C" ssize_t __real_write(int fd, const void *buf, size_t n);
+extern "C" int __real_open(const char *path, int flags, ...);
 
 namespace zk::cc::detail {
 void release_arena();
@@ -36,7 +39,9 @@ constexpr long kMaxIncludes = 100;
 long includes;
 jmp_buf give_up;
 
-std::string dir; // holds the file that the main text includes
+std::string dir;      // holds the file that the main text includes
+std::string included_path;
+bool read_included; // the text has been read as a file in this input
 int devnull = -1;
 // Output, traces and reports go nowhere; writing them costs no system call
 // when the descriptor is known to lead to /dev/null.
@@ -54,11 +59,13 @@ bool put_file(const std::string &text) {
 zk::zkcpp::Output out;
 zk::zkcpp::Expander expander;
 
-// Gives back what one run took: the arena and the symbol table (so that a
-// run's mallocs are freed within it and the leak check has nothing to
-// chase) and the expander's sets of arena pointers.
+// Gives back what one run took: the arena and the symbol table, the
+// expander's sets of arena pointers and the output's copy of a #pragma line.
+// A run whose mallocs outnumber its frees is run again by libFuzzer to look
+// for a leak, so everything a run takes is freed within it.
 void release() {
   expander.reset();
+  out = zk::zkcpp::Output();
   zk::cc::detail::release_arena();
 }
 
@@ -68,7 +75,6 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
   memset(debug, 0, sizeof debug);
   debug[int{'m'}] = debug[int{'f'}] = traces;
   addinclude(const_cast<char *>(dir.c_str()));
-  out = zk::zkcpp::Output();
   out.fd = devnull;
   expander.reset();
   expander.on_expand = [](long count) {
@@ -100,7 +106,27 @@ extern "C" void __wrap_newfile(char *s, int f) {
     if (f >= 0) close(f);
     longjmp(give_up, 1);
   }
+  if (f >= 0 && included_path == s) read_included = true;
   __real_newfile(s, f);
+}
+
+// Only the harness's folder is opened: a name outside it (the current
+// folder's files, /dev/stdin, /dev/zero) would make a run depend on where
+// the fuzzer stands, or never end. Such a name is simply not found.
+extern "C" int __wrap_open(const char *path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list ap;
+    va_start(ap, flags);
+    mode = static_cast<mode_t>(va_arg(ap, int));
+    va_end(ap);
+  }
+  size_t n = dir.size();
+  if (strncmp(path, dir.c_str(), n) != 0 || path[n] != '/' || strstr(path + n, "/..") != nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  return __real_open(path, flags, mode);
 }
 
 // The bytes are read, so AddressSanitizer still sees a write from a bad buffer.
@@ -122,13 +148,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (made == nullptr) made = mkdtemp(tmp);
   if (made == nullptr) abort();
   dir = made;
-  included = open((dir + "/fuzz.h").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  included_path = dir + "/fuzz.h";
+  included = __real_open(included_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (included < 0) abort();
   atexit([] {
     unlink((dir + "/fuzz.h").c_str());
     rmdir(dir.c_str());
   });
-  devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  devnull = __real_open("/dev/null", O_WRONLY | O_CLOEXEC);
   // Traces go to standard output; the fuzzer reports on standard error.
   if (devnull < 0 || dup2(devnull, 1) < 0) abort();
   struct stat st;
@@ -168,8 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The text is also the file that #include "fuzz.h" finds, so the main
   // text can include itself.
   if (!put_file(text)) abort();
+  read_included = false;
   preprocess(defs, text, traces);
-  // The same text as an included file, read by the front end's file path.
-  preprocess(defs, "#define BEFORE 1\n#include \"fuzz.h\"\nafter BEFORE\n", traces);
+  // The same text as an included file, read by the front end's file path,
+  // unless the text has included itself, which read it so already (nested
+  // up to the limit of open files, the costliest part of a run).
+  if (!read_included) preprocess(defs, "#define BEFORE 1\n#include \"fuzz.h\"\nafter BEFORE\n", traces);
   return 0;
 }

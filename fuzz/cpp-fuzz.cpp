@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <sanitizer/asan_interface.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,8 @@
 extern "C" void __real_newfile(char *s, int f);
 extern "C" ssize_t __real_write(int fd, const void *buf, size_t n);
 extern "C" int __real_open(const char *path, int flags, ...);
+extern "C" ssize_t __real_read(int fd, void *buf, size_t n);
+extern "C" int __real_close(int fd);
 
 namespace zk::cc::detail {
 void release_arena();
@@ -50,19 +54,37 @@ dev_t null_device;
 
 int included = -1; // the file that #include "fuzz.h" finds, kept open for writing
 
+// A descriptor of the included file is served from the text in memory: the
+// front end's file path (blocks, a last line without its newline, carriage
+// returns cut between blocks) runs the same without a system call to find
+// the file and one for each block. It is opened as a copy of one
+// descriptor kept open, so that closing and fstat work as on the file.
+int reader = -1;
+const std::string *text_now;
+constexpr int kMaxFd = 1024;
+struct Reading {
+  bool on;
+  size_t at;
+};
+Reading reading[kMaxFd];
+
 // Makes text the included file's; false if it cannot be written.
 bool put_file(const std::string &text) {
   return pwrite(included, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
          ftruncate(included, static_cast<off_t>(text.size())) == 0;
 }
 
+// Made afresh for each run, as zkcpp makes them once: a fault that needs an
+// expander with no room taken yet shows on the input that has it, not only
+// when that input happens to come first. They live outside preprocess so
+// that the jump out of an abandoned input skips no destructor.
 zk::zkcpp::Output out;
-zk::zkcpp::Expander expander;
+std::optional<zk::zkcpp::Expander> expander;
 
 // Gives back what one run took: the arena and the symbol table, the
-// expander's sets of arena pointers and the output's copy of a #pragma line.
-// A run whose mallocs outnumber its frees is run again by libFuzzer to look
-// for a leak, so everything a run takes is freed within it.
+// expander and the output's copy of a #pragma line. A run whose mallocs
+// outnumber its frees is run again by libFuzzer to look for a leak, so
+// everything a run takes is freed within it.
 void release() {
   expander.reset();
   out = zk::zkcpp::Output();
@@ -76,8 +98,8 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
   debug[int{'m'}] = debug[int{'f'}] = traces;
   addinclude(const_cast<char *>(dir.c_str()));
   out.fd = devnull;
-  expander.reset();
-  expander.on_expand = [](long count) {
+  expander.emplace();
+  expander->on_expand = [](long count) {
     if (count > kMaxExpansions) longjmp(give_up, 1);
   };
   includes = 0;
@@ -92,7 +114,7 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
     newio();
     pushio();
     newtext(const_cast<char *>("main.c"), buf, static_cast<int32>(text.size()));
-    zk::zkcpp::preprocess(out, expander);
+    zk::zkcpp::preprocess(out, *expander);
   }
   out.flush();
   ccinit(); // closes the files still open
@@ -126,19 +148,51 @@ extern "C" int __wrap_open(const char *path, int flags, ...) {
     errno = ENOENT;
     return -1;
   }
+  if (included_path == path && (flags & O_ACCMODE) == O_RDONLY) {
+    int fd = fcntl(reader, F_DUPFD_CLOEXEC, 0);
+    if (fd >= kMaxFd) {
+      __real_close(fd);
+      errno = EMFILE;
+      return -1;
+    }
+    if (fd >= 0) reading[fd] = {true, 0};
+    return fd;
+  }
   return __real_open(path, flags, mode);
 }
 
-// The bytes are read, so AddressSanitizer still sees a write from a bad buffer.
+// Whether AddressSanitizer lets n bytes at p be read: a write from a bad
+// buffer is still seen when the write itself is dropped.
+void check_readable(const void *p, size_t n) {
+  if (n > 0 && __asan_region_is_poisoned(const_cast<void *>(p), n) != nullptr) {
+    // Reads them, for the report of the first bad byte.
+    const auto *b = static_cast<const volatile unsigned char *>(p);
+    for (size_t i = 0; i < n; i++) (void)b[i];
+  }
+}
+
 extern "C" ssize_t __wrap_write(int fd, const void *buf, size_t n) {
   if (fd == devnull || fd == 1 || (fd == 2 && quiet_stderr)) {
-    const auto *p = static_cast<const volatile unsigned char *>(buf);
-    unsigned char x = 0;
-    for (size_t i = 0; i < n; i++) x ^= p[i];
-    (void)x;
+    check_readable(buf, n);
     return static_cast<ssize_t>(n);
   }
   return __real_write(fd, buf, n);
+}
+
+extern "C" ssize_t __wrap_read(int fd, void *buf, size_t n) {
+  if (fd >= 0 && fd < kMaxFd && reading[fd].on) {
+    size_t at = reading[fd].at, k = at < text_now->size() ? text_now->size() - at : 0;
+    if (k > n) k = n;
+    memcpy(buf, text_now->data() + at, k);
+    reading[fd].at = at + k;
+    return static_cast<ssize_t>(k);
+  }
+  return __real_read(fd, buf, n);
+}
+
+extern "C" int __wrap_close(int fd) {
+  if (fd >= 0 && fd < kMaxFd) reading[fd].on = false;
+  return __real_close(fd);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -150,7 +204,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   dir = made;
   included_path = dir + "/fuzz.h";
   included = __real_open(included_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (included < 0) abort();
+  reader = __real_open(included_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (included < 0 || reader < 0) abort();
   atexit([] {
     unlink((dir + "/fuzz.h").c_str());
     rmdir(dir.c_str());
@@ -195,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // The text is also the file that #include "fuzz.h" finds, so the main
   // text can include itself.
   if (!put_file(text)) abort();
+  text_now = &text;
   read_included = false;
   preprocess(defs, text, traces);
   // The same text as an included file, read by the front end's file path,

@@ -4,7 +4,6 @@
 // input's first lines.
 #include <cerrno>
 #include <csetjmp>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <sanitizer/asan_interface.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,8 +43,9 @@ constexpr long kMaxIncludes = 100;
 long includes;
 jmp_buf give_up;
 
-std::string dir;      // holds the file that the main text includes
-std::string included_path;
+// The folder searched for includes; it is never looked for on disk, as
+// the harness answers every open of a name in it (see __wrap_open).
+const std::string dir = "/cpp-fuzz";
 bool read_included; // the text has been read as a file in this input
 int devnull = -1;
 // Output, traces and reports go nowhere; writing them costs no system call
@@ -52,14 +53,14 @@ int devnull = -1;
 bool quiet_stderr;
 dev_t null_device;
 
-int included = -1; // the file that #include "fuzz.h" finds, kept open for writing
-
-// A descriptor of the included file is served from the text in memory: the
-// front end's file path (blocks, a last line without its newline, carriage
-// returns cut between blocks) runs the same without a system call to find
-// the file and one for each block. It is opened as a copy of one
-// descriptor kept open, so that closing and fstat work as on the file.
-int reader = -1;
+// The folder holds one file, fuzz.h, whose text is the input's. A
+// descriptor of it is served from the text in memory: the front end's file
+// path (blocks, a last line without its newline, carriage returns cut
+// between blocks) runs the same without a system call to find the file
+// and one for each block, and nothing is left on disk when a run is
+// killed. It is opened as a copy of a file in memory, so that closing and
+// fstat work as on a file; the folder itself as a copy of one of /.
+int reader = -1, folder = -1;
 const std::string *text_now;
 constexpr int kMaxFd = 1024;
 struct Reading {
@@ -68,10 +69,15 @@ struct Reading {
 };
 Reading reading[kMaxFd];
 
-// Makes text the included file's; false if it cannot be written.
-bool put_file(const std::string &text) {
-  return pwrite(included, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-         ftruncate(included, static_cast<off_t>(text.size())) == 0;
+// A copy of descriptor fd for open; one past kMaxFd is refused.
+int copy_of(int fd) {
+  int c = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (c >= kMaxFd) {
+    __real_close(c);
+    errno = EMFILE;
+    return -1;
+  }
+  return c;
 }
 
 // Made afresh for each run, as zkcpp makes them once: a fault that needs an
@@ -128,37 +134,42 @@ extern "C" void __wrap_newfile(char *s, int f) {
     if (f >= 0) close(f);
     longjmp(give_up, 1);
   }
-  if (f >= 0 && included_path == s) read_included = true;
   __real_newfile(s, f);
 }
 
-// Only the harness's folder is opened: a name outside it (the current
-// folder's files, /dev/stdin, /dev/zero) would make a run depend on where
-// the fuzzer stands, or never end. Such a name is simply not found.
+// Opens only what the folder holds: fuzz.h, and the folder itself (which
+// zkopen refuses as a directory). Every other name, in the folder or not,
+// is not found: the current folder's files, /dev/stdin or /dev/zero would
+// make a run depend on where the fuzzer stands, or never end. The
+// preprocessor opens for reading only; nothing is created.
 extern "C" int __wrap_open(const char *path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & O_CREAT) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  // The name within the folder, without "." parts and repeated slashes.
   size_t n = dir.size();
-  if (strncmp(path, dir.c_str(), n) != 0 || path[n] != '/' || strstr(path + n, "/..") != nullptr) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (included_path == path && (flags & O_ACCMODE) == O_RDONLY) {
-    int fd = fcntl(reader, F_DUPFD_CLOEXEC, 0);
-    if (fd >= kMaxFd) {
-      __real_close(fd);
-      errno = EMFILE;
-      return -1;
+  std::string name;
+  if (strncmp(path, dir.c_str(), n) == 0 && (path[n] == '/' || path[n] == 0)) {
+    for (const char *p = path + n; *p != 0;) {
+      while (*p == '/') p++;
+      const char *e = p;
+      while (*e != 0 && *e != '/') e++;
+      std::string part(p, e);
+      if (part == "..") {
+        name = "?";
+        break;
+      }
+      if (!part.empty() && part != ".") name += (name.empty() ? "" : "/") + part;
+      p = e;
     }
-    if (fd >= 0) reading[fd] = {true, 0};
-    return fd;
+    size_t len = strlen(path);
+    if (name.empty() && (flags & O_ACCMODE) == O_RDONLY) return copy_of(folder);
+    if (name == "fuzz.h" && path[len - 1] != '/' && (flags & O_ACCMODE) == O_RDONLY) {
+      int fd = copy_of(reader);
+      if (fd >= 0) reading[fd] = {true, 0};
+      read_included = true;
+      return fd;
+    }
   }
-  return __real_open(path, flags, mode);
+  errno = ENOENT;
+  return -1;
 }
 
 // Whether AddressSanitizer lets n bytes at p be read: a write from a bad
@@ -196,20 +207,9 @@ extern "C" int __wrap_close(int fd) {
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  // The included file is rewritten for every input: in memory where there is a place for it.
-  char shm[] = "/dev/shm/cpp-fuzz-XXXXXX", tmp[] = "/tmp/cpp-fuzz-XXXXXX";
-  const char *made = mkdtemp(shm);
-  if (made == nullptr) made = mkdtemp(tmp);
-  if (made == nullptr) abort();
-  dir = made;
-  included_path = dir + "/fuzz.h";
-  included = __real_open(included_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  reader = __real_open(included_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (included < 0 || reader < 0) abort();
-  atexit([] {
-    unlink((dir + "/fuzz.h").c_str());
-    rmdir(dir.c_str());
-  });
+  reader = memfd_create("fuzz.h", MFD_CLOEXEC);
+  folder = __real_open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (reader < 0 || folder < 0) abort();
   devnull = __real_open("/dev/null", O_WRONLY | O_CLOEXEC);
   // Traces go to standard output; the fuzzer reports on standard error.
   if (devnull < 0 || dup2(devnull, 1) < 0) abort();
@@ -249,7 +249,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // The text is also the file that #include "fuzz.h" finds, so the main
   // text can include itself.
-  if (!put_file(text)) abort();
   text_now = &text;
   read_included = false;
   preprocess(defs, text, traces);

@@ -39,6 +39,10 @@ namespace {
 // preprocessor within reach: 5,000 expansions of 3.4 KB pass the 16 MB that
 // one line may expand to, 100 includes the 64 files open at once.
 constexpr long kMaxExpansions = 5000;
+// With traces on, each expansion's text is formatted too: a runaway there
+// costs many times more, and the traces are all reached long before.
+constexpr long kMaxTracedExpansions = 500;
+long max_expansions;
 constexpr long kMaxIncludes = 100;
 long includes;
 jmp_buf give_up;
@@ -105,8 +109,9 @@ void preprocess(const std::vector<std::string> &defs, const std::string &text, b
   addinclude(const_cast<char *>(dir.c_str()));
   out.fd = devnull;
   expander.emplace();
+  max_expansions = traces ? kMaxTracedExpansions : kMaxExpansions;
   expander->on_expand = [](long count) {
-    if (count > kMaxExpansions) longjmp(give_up, 1);
+    if (count > max_expansions) longjmp(give_up, 1);
   };
   includes = 0;
   for (const std::string &one : defs) {

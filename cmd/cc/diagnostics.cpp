@@ -29,37 +29,28 @@ struct Frame {
 
 constexpr int kMaxFrames = kMaxFiles + 16;
 
-// The frame in force after the whole history, kept while the history's tail is unchanged.
-struct Cache {
-  const Hist *last;
-  int32 line;
-  int32 offset;
-  bool valid;
-  Frame top;
-  bool empty;
-};
-Cache cache;
-
 // Line l of the input in f's numbering; past the int range it stays at its end.
 int32 line_at(const Frame &f, int32 l) {
   int64_t n = static_cast<int64_t>(f.base) + (static_cast<int64_t>(l) - f.start);
   return n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
 }
 
-// Replays the history entries made at input line l or before; returns
-// false when no file has been entered then. After the last file has been
-// left, its lines go on being counted, for reports at the end of input.
-bool walk(int32 l, Frame *top) {
+// The files open after some entries of the history, replayed one by one.
+// After the last file has been left, its lines go on being counted, for
+// reports at the end of input.
+struct Walk {
   Frame stack[kMaxFrames];
   int depth = 0;
   bool left = false;
-  for (const Hist *h = hist; h != nullptr && h->line <= l; h = h->link) {
-    if (h->offset == -1) continue; // a library, not a position
+  Frame last; // the file left when the stack last emptied
+
+  void step(const Hist *h) {
+    if (h->offset == -1) return; // a library, not a position
     if (h->name == nullptr) {
-      if (depth == 0) continue;
+      if (depth == 0) return;
       depth--;
       if (depth == 0) {
-        *top = stack[0];
+        last = stack[0];
         left = true;
       } else {
         Frame &f = stack[depth - 1];
@@ -84,10 +75,44 @@ bool walk(int32 l, Frame *top) {
       f.base = h->offset;
     }
   }
-  if (depth == 0) return left;
-  *top = stack[depth - 1];
-  return true;
+
+  // The file in force; false when none has been entered.
+  bool top(Frame *f) const {
+    if (depth == 0) {
+      if (left) *f = last;
+      return left;
+    }
+    *f = stack[depth - 1];
+    return true;
+  }
+};
+
+// Replays the history entries made at input line l or before; returns
+// false when no file has been entered then.
+bool walk(int32 l, Frame *top) {
+  Walk w;
+  for (const Hist *h = hist; h != nullptr && h->line <= l; h = h->link) w.step(h);
+  return w.top(top);
 }
+
+// The frame in force after the whole history, kept while the history's
+// tail is unchanged. Only the last entry is ever changed in place (a
+// #line renumbering the same file), so the walk over the entries before
+// it is kept too and carried on as entries are added: each new entry
+// costs one step, not a replay of the whole history.
+struct Cache {
+  const Hist *last;
+  int32 line;
+  int32 offset;
+  bool valid;
+  Frame top;
+  bool empty;
+  bool before_valid;
+  Walk before;        // over the entries up to done
+  const Hist *done;   // the last entry walked into before; null for none
+  int32 before_max;   // the highest line of those entries
+};
+Cache cache;
 
 } // namespace
 
@@ -95,6 +120,7 @@ void reset_history() {
   hist = ehist = nullptr;
   newflag = 0;
   cache.valid = false;
+  cache.before_valid = false;
 }
 
 } // namespace zk::cc::detail
@@ -107,7 +133,27 @@ extern "C" void histpos(int32 l, const char **file, int32 *line) {
   bool found;
   if (ehist != nullptr && l >= ehist->line) {
     if (!cache.valid || cache.last != ehist || cache.line != ehist->line || cache.offset != ehist->offset) {
-      cache.empty = !walk(ehist->line, &cache.top);
+      if (!cache.before_valid) {
+        cache.before = Walk();
+        cache.done = nullptr;
+        cache.before_max = INT32_MIN;
+        cache.before_valid = true;
+      }
+      for (const Hist *h = cache.done != nullptr ? cache.done->link : hist; h != nullptr && h != ehist;
+           h = h->link) {
+        cache.before.step(h);
+        if (h->line > cache.before_max) cache.before_max = h->line;
+        cache.done = h;
+      }
+      if (cache.before_max <= ehist->line) {
+        // Every entry is made at ehist's line or before: the walk to it is
+        // the one kept, with ehist itself.
+        Walk w = cache.before;
+        w.step(ehist);
+        cache.empty = !w.top(&cache.top);
+      } else {
+        cache.empty = !walk(ehist->line, &cache.top);
+      }
       cache.last = ehist;
       cache.line = ehist->line;
       cache.offset = ehist->offset;

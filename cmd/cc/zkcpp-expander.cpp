@@ -235,6 +235,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
   int i = 0;
   raw[0] = {nullptr, static_cast<int32>(text_.size()), 0, static_cast<int32>(paints_.size()), 0};
   bool mapped = true;
+  bool cut = false; // a NUL read inside the argument has ended it, as it ends the gathered one
   for (; q < total; q++) {
     int g = buf[q] & 0xFF;
     size_t from = last_seg;
@@ -244,7 +245,16 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
       src = p - 1;
       if (b < 0 || !(b == g || (g == 0 && (b == ',' || b == ')')))) mapped = false;
     }
-    if (g == 0) {
+    // Only the NUL before the next argument (or after the last) ends an
+    // entry; the bytes after a NUL read inside one are dropped.
+    bool ends = g == 0 && (i + 1 < a.n ? buf + q + 1 == a.arg[i + 1] : q + 1 == total);
+    if (g == 0 && !ends) cut = true;
+    if (cut && !ends) {
+      last_seg = from;
+      continue;
+    }
+    if (ends) {
+      cut = false;
       raw[i].len = static_cast<int32>(text_.size()) - raw[i].at;
       raw[i].np = static_cast<int32>(paints_.size()) - raw[i].pat;
       text_.push_back(0);

@@ -113,6 +113,7 @@ public:
   }
   void append(const char *from, const char *to) {
     auto k = static_cast<size_t>(to - from);
+    if (k == 0) return; // an empty argument, maybe before any room is taken (memcpy needs a buffer)
     if (k > cap_ - n_) grow(k);
     memcpy(p_ + n_, from, k);
     n_ += k;

@@ -120,6 +120,12 @@ TEST_F(ZkcppBadInput, EndsWithAStatusAndLineNumbers) {
       {"recursive-macros", "#define a b\n#define b a\n#define f(x) f(x) g\na b f(1)\n", 0, "a b f(1) g"},
       // Bytes that are no text.
       {"nul-bytes", std::string("int a;\0int b;\n#define N\0X 1\nN\n", 30), 0, "int b;"},
+      // NULs in an argument read partly from an expansion's text: the
+      // argument ends at the first, as one read from the file does.
+      {"nul-in-arguments",
+       "#define g(x) f(x\n#define f(a, b) [a|b]\ng(1)" + std::string(30, '\0') + "z, 2)\nf(3" +
+           std::string(30, '\0') + "z, 4)\n",
+       0, "[1| 2]\n[3| 4]"},
       {"invalid-utf8", "\xff\xfe int \xc3(;\n#define \x80 2\n\x80\n", 0, "\xff\xfe int \xc3(;\n\n2\n"},
   };
   for (const Case &c : cases) run(c);

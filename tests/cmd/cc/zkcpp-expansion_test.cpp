@@ -270,6 +270,8 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       // __VA_ARGS__ forwarded to another macro.
       {"#define VF(g, ...) g(__VA_ARGS__)\n#define V(...) VF(ADD, __VA_ARGS__)\nV(1, SQ(2))",
        "( ( 1 ) + ( ( ( 2 ) * ( 2 ) ) ) )"},
+      // Empty arguments, also as the first text the expansions write.
+      {"ADD(, 2) MUL(1, )", "( ( ) + ( 2 ) ) ( ( 1 ) * ( ) )"},
       // Calls spread over lines inside arguments.
       {"ADD(MUL(1,\n 2),\n SQ(\n3))", "( ( ( ( 1 ) * ( 2 ) ) ) + ( ( ( 3 ) * ( 3 ) ) ) )"},
       // Tokens from different places that would join are kept apart.

@@ -863,6 +863,22 @@ TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
   }
 }
 
+// k calls of F, each inside the argument of the one before, written as
+// bodies of at most 600 of them (an argument holds under 1996 bytes), each
+// ending with a call of the next body.
+std::string nested_calls(int k) {
+  std::string text = "#define F(x) x\n";
+  for (int i = 0; k > 0; i++) {
+    int here = std::min(k, 600);
+    k -= here;
+    std::string inner = k > 0 ? "L" + std::to_string(i + 1) + "(x)" : "x";
+    text += "#define L" + std::to_string(i) + "(x) ";
+    for (int j = 0; j < here; j++) text += "F(";
+    text += inner + std::string(static_cast<size_t>(here), ')') + "\n";
+  }
+  return text + "L0(1) after\nnext\n";
+}
+
 TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   const struct {
     const char *name;
@@ -885,6 +901,11 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       // One call whose body repeats a long argument past what an expansion holds.
       {"wide.c", "#define D(x) x x x x x x x x x x\nD(" + std::string(1900, 'a') + ") after\nnext D(1)\n", 1,
        "wide.c:2: macro expansion too long: D\n", "# 1 \"wide.c\"\n\n after\nnext 1 1 1 1 1 1 1 1 1 1\n"},
+      // Calls nested inside arguments being expanded: 4096 deep expand, one
+      // more is refused and the line goes on after it.
+      {"nest4096.c", nested_calls(4096), 0, "", "# 1 \"nest4096.c\"\n\n\n\n\n\n\n\n\n1 after\nnext\n"},
+      {"nest4097.c", nested_calls(4097), 1, "nest4097.c:9: macro expansion too long: L0\n",
+       "# 1 \"nest4097.c\"\n\n\n\n\n\n\n\n\n after\nnext\n"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);

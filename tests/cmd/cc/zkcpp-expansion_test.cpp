@@ -276,6 +276,7 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"f(a)b f(1)2 f(+)+ f(x).5", "a b 1 2 + + x .5"},
       {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
       {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
+      {"#define DOT(a) a.\nID(.)5 DOT(x)5 ID(.5) ID(.)ID(5) .5", ". 5 x . 5 .5 . 5 .5"},
       // Text of a result that can no longer expand is copied, not read
       // again: a painted name keeps its paint through the copy into an
       // argument and a call's arguments; a call may still take copied text

@@ -277,6 +277,9 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
       {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
       {"#define DOT(a) a.\nID(.)5 DOT(x)5 ID(.5) ID(.)ID(5) .5", ". 5 x . 5 .5 . 5 .5"},
+      // A number in a body whose letters could name macros is read whole,
+      // not copied up to its first letter.
+      {"#define A OOPS\n#define _x und\n#define N 1A 3_x\nN ID(N)", "1A 3_x 1A 3_x"},
       // Text of a result that can no longer expand is copied, not read
       // again: a painted name keeps its paint through the copy into an
       // argument and a call's arguments; a call may still take copied text

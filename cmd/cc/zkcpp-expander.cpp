@@ -246,6 +246,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
     int g = buf[q] & 0xFF;
     size_t from = last_seg;
     const char *src = nullptr;
+    bool was_mapped = mapped;
     if (mapped) {
       int b = next(&from);
       src = p - 1;
@@ -263,7 +264,9 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
       last_seg = from;
       continue;
     }
-    bool crossed = !mapped || from != last_seg;
+    // A byte from another text than the last: the next mapped one, or the
+    // first past them (the rest, as gathered, is from one place).
+    bool crossed = mapped ? from != last_seg : was_mapped;
     last_seg = from;
     if (quote != 0) {
       if (escaped) {

@@ -274,6 +274,7 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"ADD(MUL(1,\n 2),\n SQ(\n3))", "( ( ( ( 1 ) * ( 2 ) ) ) + ( ( ( 3 ) * ( 3 ) ) ) )"},
       // Tokens from different places that would join are kept apart.
       {"f(a)b f(1)2 f(+)+ f(x).5", "a b 1 2 + + x .5"},
+      {"ID(f(a)b f(1)2 f(+)+)", "a b 1 2 + +"}, // also inside an argument
       {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
       {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
       {"#define DOT(a) a.\nID(.)5 DOT(x)5 ID(.5) ID(.)ID(5) .5", ". 5 x . 5 .5 . 5 .5"},

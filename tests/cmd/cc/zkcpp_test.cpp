@@ -880,6 +880,10 @@ std::string nested_calls(int k) {
 }
 
 TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
+  // One call's result at the bound of 8189 bytes, and one byte more.
+  const std::string a1637(1637, 'a');
+  const std::string edge_out =
+      "# 1 \"edge.c\"\n\n\n" + a1637 + " " + a1637 + " " + a1637 + " " + a1637 + " " + a1637 + "  after\n";
   const struct {
     const char *name;
     std::string text;
@@ -901,6 +905,8 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       // One call whose body repeats a long argument past what an expansion holds.
       {"wide.c", "#define D(x) x x x x x x x x x x\nD(" + std::string(1900, 'a') + ") after\nnext D(1)\n", 1,
        "wide.c:2: macro expansion too long: D\n", "# 1 \"wide.c\"\n\n after\nnext 1 1 1 1 1 1 1 1 1 1\n"},
+      {"edge.c", "#define W(x) x x x x x\n#define V(x) x x x x x.\nW(" + a1637 + ") V(" + a1637 + ") after\n", 1,
+       "edge.c:3: macro expansion too long: V\n", edge_out.c_str()},
       // Calls nested inside arguments being expanded: 4096 deep expand, one
       // more is refused and the line goes on after it.
       {"nest4096.c", nested_calls(4096), 0, "", "# 1 \"nest4096.c\"\n\n\n\n\n\n\n\n\n1 after\nnext\n"},

@@ -926,6 +926,7 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   std::string boom = "#define a0 x x\n";
   for (int i = 1; i <= 30; i++)
     boom += "#define a" + std::to_string(i) + " a" + std::to_string(i - 1) + " a" + std::to_string(i - 1) + "\n";
+  const std::string defs = boom;
   boom += "a30 after\nnext a2\n";
   put("boom.c", boom);
   Result r = zkcpp("-o boom.i boom.c");
@@ -934,6 +935,14 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   std::string out = slurp(dir + "/boom.i");
   EXPECT_LT(out.size(), 20u << 20);
   EXPECT_EQ(out.substr(out.size() - 27), "after\nnext x x x x x x x x\n"); // goes on after it
+
+  // The same runaway inside a call's argument: the call gives nothing, and
+  // macros expand again on the next line.
+  put("boom2.c", "#define ID(x) x\n" + defs + "ID(a30) after\nnext a2\n");
+  r = zkcpp("boom2.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "boom2.c:33: macro expansion too long: ID\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 27), "after\nnext x x x x x x x x\n");
 }
 
 TEST_F(Zkcpp, BundledExampleRuns) {

@@ -884,6 +884,9 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   const std::string a1637(1637, 'a');
   const std::string edge_out =
       "# 1 \"edge.c\"\n\n\n" + a1637 + " " + a1637 + " " + a1637 + " " + a1637 + " " + a1637 + "  after\n";
+  std::string ones = "1";
+  while (ones.size() < 5001) ones += " 1";
+  const std::string long_out = "# 1 \"long.c\"\n\n\n" + ones + "\n";
   const struct {
     const char *name;
     std::string text;
@@ -907,6 +910,9 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
        "wide.c:2: macro expansion too long: D\n", "# 1 \"wide.c\"\n\n after\nnext 1 1 1 1 1 1 1 1 1 1\n"},
       {"edge.c", "#define W(x) x x x x x\n#define V(x) x x x x x.\nW(" + a1637 + ") V(" + a1637 + ") after\n", 1,
        "edge.c:3: macro expansion too long: V\n", edge_out.c_str()},
+      // A result longer than the scratch room's first size, copied whole
+      // into an argument being expanded.
+      {"long.c", "#define M " + ones + "\n#define ID(x) x\nID(M)\n", 0, "", long_out.c_str()},
       // Calls nested inside arguments being expanded: 4096 deep expand, one
       // more is refused and the line goes on after it.
       {"nest4096.c", nested_calls(4096), 0, "", "# 1 \"nest4096.c\"\n\n\n\n\n\n\n\n\n1 after\nnext\n"},

@@ -75,6 +75,13 @@ struct Expander::Arg {
   bool open;
 };
 
+struct Expander::Storage {
+  alignas(zk::cc::CallArgs) unsigned char bytes[sizeof(zk::cc::CallArgs)];
+  Raw raw[kMaxParams];
+  Arg args[kMaxParams]; // those the body uses are set before substitute reads them
+  bool done[kMaxParams];
+};
+
 struct Expander::Item {
   static constexpr int kText = -1, kCut = -2;
   int32 off, len; // text: form bytes [off, off + len)
@@ -240,6 +247,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
     int g = buf[q] & 0xFF;
     size_t from = last_seg;
     const char *src = nullptr;
+    bool was_mapped = mapped;
     if (mapped) {
       int b = next(&from);
       src = p - 1;
@@ -266,7 +274,9 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
       last_seg = from;
       continue;
     }
-    bool crossed = !mapped || from != last_seg;
+    // A byte from another text than the last: the next mapped one, or the
+    // first past them (the rest, as gathered, is from one place).
+    bool crossed = mapped ? from != last_seg : was_mapped;
     last_seg = from;
     if (quote != 0) {
       if (escaped) {
@@ -576,7 +586,8 @@ void Expander::expand(Sym *s) {
 
   // The call's arguments, as written; what they were read from is noted first.
   if (static_cast<int>(calls_.size()) <= nesting_) calls_.push_back(std::make_unique<Storage>());
-  auto *a = new (calls_[nesting_]->bytes) CallArgs(form::decode_header(s->macro));
+  Storage &room = *calls_[nesting_];
+  auto *a = new (room.bytes) CallArgs(form::decode_header(s->macro));
   nesting_++;
   size_t snap = segs_.size();
   size_t text_mark = text_.size(), paint_mark = paints_.size(), live_mark = lives_.size();
@@ -590,14 +601,15 @@ void Expander::expand(Sym *s) {
     zk::cc::report(r, s);
   } else {
     const Hide *base = full_set(level_of(iostack));
-    Raw raw[kMaxParams];
+    Raw *raw = room.raw;
     map_args(*a, snap, raw);
     segs_.resize(snap);
 
     // Each argument that the body uses, expanded on its own. (Forms met
     // meanwhile may move items_: the form is kept by value.)
-    Arg args[kMaxParams]; // those the body uses are set before substitute reads them
-    bool done[kMaxParams] = {};
+    Arg *args = room.args;
+    bool *done = room.done;
+    std::fill(done, done + kMaxParams, false);
     const Known f = known(s->macro);
     for (int32 i = 0; i < f.n; i++) {
       int param = items_[f.at + i].param;

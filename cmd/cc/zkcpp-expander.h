@@ -198,10 +198,9 @@ private:
   std::vector<int32> runs_;
 
   std::vector<std::unique_ptr<Level>> levels_; // by depth
-  // Room for the arguments of each call under way, by nesting.
-  struct Storage {
-    alignas(zk::cc::CallArgs) unsigned char bytes[sizeof(zk::cc::CallArgs)];
-  };
+  // Room for the arguments of each call under way, by nesting: on the heap,
+  // as calls nest thousands deep and each level's frames must stay small.
+  struct Storage;
   std::vector<std::unique_ptr<Storage>> calls_;
   int nesting_ = 0;
 

@@ -238,9 +238,12 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
   } else if (is_digit(c)) {
     number(c);
   } else if (c == '.') {
+    // A '.' that ends one text and a digit that begins the next make no number.
+    const Io *from = iostack;
     int d = nextc();
+    bool here = iostack == from;
     unget(d);
-    if (is_digit(d)) {
+    if (is_digit(d) && here) {
       number(c);
     } else {
       out_.put(c);

@@ -276,8 +276,13 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"ADD(MUL(1,\n 2),\n SQ(\n3))", "( ( ( ( 1 ) * ( 2 ) ) ) + ( ( ( 3 ) * ( 3 ) ) ) )"},
       // Tokens from different places that would join are kept apart.
       {"f(a)b f(1)2 f(+)+ f(x).5", "a b 1 2 + + x .5"},
+      {"ID(f(a)b f(1)2 f(+)+)", "a b 1 2 + +"}, // also inside an argument
       {"#define E\n#define M -\n+E+ -M x/**/E/**/y", "+ + - - x y"},
       {"#define J(a, b) a/**/b\nJ(x, y) J(-, -)", "x y - -"},
+      {"#define DOT(a) a.\nID(.)5 DOT(x)5 ID(.5) ID(.)ID(5) .5", ". 5 x . 5 .5 . 5 .5"},
+      // A number in a body whose letters could name macros is read whole,
+      // not copied up to its first letter.
+      {"#define A OOPS\n#define _x und\n#define N 1A 3_x\nN ID(N)", "1A 3_x 1A 3_x"},
       // Text of a result that can no longer expand is copied, not read
       // again: a painted name keeps its paint through the copy into an
       // argument and a call's arguments; a call may still take copied text
@@ -299,6 +304,8 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define h(x) x + 2\n#define K ID(h\nK)(3))", "3 + 2 )"},
       {"#define g ID(g\ng) g)", "g g"},
       {"#define N ID(N\nN))", "N )"},
+      // The rest of such a call, gathered from the file, is taken as written.
+      {"#define K ID(h\n#define K2() ID(h\nK xy) K 12 x+=1) K2()xy)", "h xy h 12 x += 1 h xy"},
   };
   char tmpl[] = "/tmp/zkcpp-rules-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

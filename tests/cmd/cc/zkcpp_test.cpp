@@ -863,7 +863,30 @@ TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
   }
 }
 
+// k calls of F, each inside the argument of the one before, written as
+// bodies of at most 600 of them (an argument holds under 1996 bytes), each
+// ending with a call of the next body.
+std::string nested_calls(int k) {
+  std::string text = "#define F(x) x\n";
+  for (int i = 0; k > 0; i++) {
+    int here = std::min(k, 600);
+    k -= here;
+    std::string inner = k > 0 ? "L" + std::to_string(i + 1) + "(x)" : "x";
+    text += "#define L" + std::to_string(i) + "(x) ";
+    for (int j = 0; j < here; j++) text += "F(";
+    text += inner + std::string(static_cast<size_t>(here), ')') + "\n";
+  }
+  return text + "L0(1) after\nnext\n";
+}
+
 TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
+  // One call's result at the bound of 8189 bytes, and one byte more.
+  const std::string a1637(1637, 'a');
+  const std::string edge_out =
+      "# 1 \"edge.c\"\n\n\n" + a1637 + " " + a1637 + " " + a1637 + " " + a1637 + " " + a1637 + "  after\n";
+  std::string ones = "1";
+  while (ones.size() < 5001) ones += " 1";
+  const std::string long_out = "# 1 \"long.c\"\n\n\n" + ones + "\n";
   const struct {
     const char *name;
     std::string text;
@@ -885,6 +908,16 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
       // One call whose body repeats a long argument past what an expansion holds.
       {"wide.c", "#define D(x) x x x x x x x x x x\nD(" + std::string(1900, 'a') + ") after\nnext D(1)\n", 1,
        "wide.c:2: macro expansion too long: D\n", "# 1 \"wide.c\"\n\n after\nnext 1 1 1 1 1 1 1 1 1 1\n"},
+      {"edge.c", "#define W(x) x x x x x\n#define V(x) x x x x x.\nW(" + a1637 + ") V(" + a1637 + ") after\n", 1,
+       "edge.c:3: macro expansion too long: V\n", edge_out.c_str()},
+      // A result longer than the scratch room's first size, copied whole
+      // into an argument being expanded.
+      {"long.c", "#define M " + ones + "\n#define ID(x) x\nID(M)\n", 0, "", long_out.c_str()},
+      // Calls nested inside arguments being expanded: 4096 deep expand, one
+      // more is refused and the line goes on after it.
+      {"nest4096.c", nested_calls(4096), 0, "", "# 1 \"nest4096.c\"\n\n\n\n\n\n\n\n\n1 after\nnext\n"},
+      {"nest4097.c", nested_calls(4097), 1, "nest4097.c:9: macro expansion too long: L0\n",
+       "# 1 \"nest4097.c\"\n\n\n\n\n\n\n\n\n after\nnext\n"},
   };
   for (const auto &c : cases) {
     put(c.name, c.text);
@@ -899,6 +932,7 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   std::string boom = "#define a0 x x\n";
   for (int i = 1; i <= 30; i++)
     boom += "#define a" + std::to_string(i) + " a" + std::to_string(i - 1) + " a" + std::to_string(i - 1) + "\n";
+  const std::string defs = boom;
   boom += "a30 after\nnext a2\n";
   put("boom.c", boom);
   Result r = zkcpp("-o boom.i boom.c");
@@ -907,6 +941,14 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   std::string out = slurp(dir + "/boom.i");
   EXPECT_LT(out.size(), 20u << 20);
   EXPECT_EQ(out.substr(out.size() - 27), "after\nnext x x x x x x x x\n"); // goes on after it
+
+  // The same runaway inside a call's argument: the call gives nothing, and
+  // macros expand again on the next line.
+  put("boom2.c", "#define ID(x) x\n" + defs + "ID(a30) after\nnext a2\n");
+  r = zkcpp("boom2.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "boom2.c:33: macro expansion too long: ID\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 27), "after\nnext x x x x x x x x\n");
 }
 
 TEST_F(Zkcpp, BundledExampleRuns) {

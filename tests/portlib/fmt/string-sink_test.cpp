@@ -109,15 +109,36 @@ namespace {
 // A size that would wrap when doubled must not reach realloc as 0, which
 // would release the block and leave the sink to release it again.
 TEST(StringSink, ABlockThatCannotDoubleFailsLikeAFailedResize) {
+  // The largest size that still doubles is asked for (the wrapper fails it,
+  // as the C library would, without asking for that much); one past it is
+  // not asked for at all.
+  struct Case {
+    uintptr_t size;
+    int reallocs;
+  } const cases[] = {{UINTPTR_MAX / 2, 1}, {UINTPTR_MAX / 2 + 1, 0}};
+  for (const auto &c : cases) {
+    Fmt f;
+    alloc::arm(-1, 0);
+    ASSERT_EQ(fmtstrinit(&f), 0);
+    f.farg = reinterpret_cast<void *>(c.size);
+    EXPECT_EQ(dofmt(&f, std::string(40, 'v').c_str()), -1) << c.size;
+    EXPECT_EQ(alloc::reallocs, c.reallocs) << c.size;
+    EXPECT_EQ(alloc::nlive, 0) << c.size;
+    EXPECT_EQ(f.start, nullptr) << c.size;
+    alloc::disarm();
+  }
+}
+
+// The flush whose growth fails reports it itself, not only the next one.
+TEST(StringSink, TheFlushWhoseGrowthFailsReturnsZero) {
   Fmt f;
-  alloc::arm();
   ASSERT_EQ(fmtstrinit(&f), 0);
-  f.farg = reinterpret_cast<void *>(UINTPTR_MAX / 2 + 1);
-  EXPECT_EQ(dofmt(&f, std::string(40, 'v').c_str()), -1);
-  EXPECT_EQ(alloc::reallocs, 0);
-  EXPECT_EQ(alloc::nlive, 0);
-  EXPECT_EQ(f.start, nullptr);
+  f.to = f.stop;
+  alloc::arm(-1, 0);
+  EXPECT_EQ(f.flush(&f), 0);
   alloc::disarm();
+  EXPECT_EQ(f.start, nullptr);
+  EXPECT_EQ(alloc::nlive, 0);
 }
 
 } // namespace

@@ -88,11 +88,17 @@ TEST(VerbDispatch, InstalledVerbs) {
   // No digits, no width: a handler is told only what the conversion says.
   sfmt("%+.2k", 1);
   EXPECT_EQ(seen_flags & (FmtWidth | FmtPrec | FmtSign), static_cast<ulong>(FmtPrec | FmtSign));
+  // A negative precision from an argument is no precision: a handler sees 0.
+  EXPECT_EQ(sfmt("%.*k", -5, 6), "[6]");
+  EXPECT_EQ(seen_prec, 0);
+  EXPECT_EQ(seen_flags & FmtPrec, 0u);
   // Widths up to INT_MAX are read exactly, larger ones saturate.
   const struct {
     const char *fmt;
     int width;
-  } widths[] = {{"%2147483640k", 2147483640}, {"%2147483647k", INT_MAX}, {"%2147483648k", INT_MAX},
+  } widths[] = {{"%2147483640k", 2147483640},
+                {"%2147483647k", INT_MAX},
+                {"%2147483648k", INT_MAX},
                 {"%99999999999k", INT_MAX}};
   for (const auto &c : widths) {
     sfmt(c.fmt, 1);

@@ -182,6 +182,21 @@ TEST(IntegerVerbs, CountsEverySeparatorOfALongPrecision) {
   }
 }
 
+TEST(IntegerVerbs, APeriodThatEndsOnTheLastAnsweredDigitKeepsThatSeparator) {
+  // Groups of four and of two reach digit 512 exactly, where the bits end
+  // and the period takes over: the separator there is written once.
+  for (const char *grouping : {"\4", "\2", "\1", "\x40"})
+    for (int n : {512, 513, 520, 600}) {
+      int size = grouping[0];
+      std::string want(n, '0');
+      want.back() = '7';
+      for (int p = size; p < n; p += size) want.insert(want.size() - p - p / size + 1, 1, ',');
+      CaptureSink<char> s(5, nullptr, const_cast<char *>(","), const_cast<char *>(grouping));
+      int rc;
+      EXPECT_EQ(s.format(&rc, "%'.*d", n, 7), want) << size << " " << n;
+    }
+}
+
 TEST(IntegerVerbs, WritesRunesIntoARuneSink) {
   CaptureSink<Rune> s(3);
   int rc;

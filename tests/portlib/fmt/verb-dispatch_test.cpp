@@ -96,9 +96,7 @@ TEST(VerbDispatch, InstalledVerbs) {
   const struct {
     const char *fmt;
     int width;
-  } widths[] = {{"%2147483640k", 2147483640},
-                {"%2147483647k", INT_MAX},
-                {"%2147483648k", INT_MAX},
+  } widths[] = {{"%2147483640k", 2147483640}, {"%2147483647k", INT_MAX}, {"%2147483648k", INT_MAX},
                 {"%99999999999k", INT_MAX}};
   for (const auto &c : widths) {
     sfmt(c.fmt, 1);

@@ -116,6 +116,7 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
       {".", "\1\2", "%'d", 1234567, "12.34.56.7"}, // a first size of 1, then 2
       {".", "\3\1", "%'d", 1234567, "1.2.3.4.567"},  // a last size of 1
       {"::", "\3", "%'d", 1234567, "1::234::567"},    // a separator of two characters
+      {":\001", "\3", "%'d", 1234567, "1:\001234:\001567"}, // whose second byte is 1
       {".", "\2\x7f", "%'d", 1234567, "12345.67"}, // 127: no further groups
       {".", "", "%'d", 1234567, "1234567"},        // no sizes at all
       {".", "\xff", "%'d", 1234567, "1234567"},

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -32,6 +33,25 @@ extern "C" ssize_t __wrap_read(int fd, void *b, size_t n) {
 }
 
 namespace {
+
+// A file in /tmp holding text; its name (empty if it could not be made).
+std::string temp_file(const std::string &text) {
+  char path[] = "/tmp/cc-input-XXXXXX";
+  int f = mkstemp(path);
+  if (f < 0) return ADD_FAILURE() << "mkstemp: " << strerror(errno), "";
+  bool whole = write(f, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(f);
+  if (!whole) ADD_FAILURE() << "short write to " << path;
+  return path;
+}
+
+// Reads the file at path next, with the text `after` below it.
+void read_file_first(const std::string &path, const std::string &after) {
+  feed(after);
+  newio();
+  pushio();
+  newfile(const_cast<char *>(path.c_str()), -1);
+}
 
 TEST(Input, NewlinesAreCountedOncePushedBackOrNot) {
   feed("a \t\nb");
@@ -64,20 +84,14 @@ TEST(Input, TextLevelsStackAndOnlyNamedOnesCountLines) {
 }
 
 TEST(Input, FilesAreReadAcrossBufferBoundaries) {
-  char path[] = "/tmp/cc-input-XXXXXX";
-  int f = mkstemp(path);
-  ASSERT_GE(f, 0);
   std::string big;
   for (int i = 0; big.size() < 3 * kIoSize; i++) big += "line " + std::to_string(i) + "\n";
-  ASSERT_EQ(write(f, big.data(), big.size()), static_cast<ssize_t>(big.size()));
-  close(f);
-  feed("before\n");
-  newio();
-  pushio();
-  newfile(path, -1);
+  std::string path = temp_file(big);
+  ASSERT_FALSE(path.empty());
+  read_file_first(path, "before\n");
   std::string text;
   Captured got = capture([&] { text = rest(); });
-  unlink(path);
+  unlink(path.c_str());
   EXPECT_EQ(got.err, "");
   EXPECT_EQ(text, big + "before\n");
 }
@@ -119,23 +133,16 @@ TEST(Input, AFileEndsWithItsDescriptorClosed) {
 // The line ahead, through its newline: a newline that is the last byte of a
 // block is the whole line, and a line cut by a block is read on.
 TEST(Input, PeekingTakesTheLineAhead) {
-  char path[] = "/tmp/cc-input-XXXXXX";
-  int f = mkstemp(path);
-  ASSERT_GE(f, 0);
-  std::string text = std::string(kIoSize - 1, 'x') + "\nsecond\nthird\n";
-  ASSERT_EQ(write(f, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  close(f);
-  feed("");
-  newio();
-  pushio();
-  newfile(path, -1);
+  std::string path = temp_file(std::string(kIoSize - 1, 'x') + "\nsecond\nthird\n");
+  ASSERT_FALSE(path.empty());
+  read_file_first(path, "");
   for (int i = 0; i < kIoSize - 1; i++) ASSERT_EQ(ccgetc(), 'x');
   EXPECT_EQ(ccpeekline(), 1);
   EXPECT_EQ(ccgetc(), '\n');
   EXPECT_EQ(ccpeekline(), 7);
   EXPECT_EQ(std::string(fi.p, 7), "second\n");
   EXPECT_EQ(rest(), "second\nthird\n");
-  unlink(path);
+  unlink(path.c_str());
 }
 
 // An interrupted read is tried again; any other failure is reported once
@@ -195,17 +202,11 @@ TEST(Input, TheLastLineEndsWithANewline) {
       {std::string(kIoSize + 1, 'x'), std::string(kIoSize + 1, 'x') + "\n"},
   };
   for (const auto &c : cases) {
-    char path[] = "/tmp/cc-lastline-XXXXXX";
-    int f = mkstemp(path);
-    ASSERT_GE(f, 0);
-    ASSERT_EQ(write(f, c.text.data(), c.text.size()), static_cast<ssize_t>(c.text.size()));
-    close(f);
-    feed("after");
-    newio();
-    pushio();
-    newfile(path, -1);
+    std::string path = temp_file(c.text);
+    ASSERT_FALSE(path.empty());
+    read_file_first(path, "after");
     std::string got = rest();
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(got, c.want + "after") << c.text.size();
     EXPECT_EQ(lineno, 1 + static_cast<int32>(std::count(c.want.begin(), c.want.end(), '\n'))) << c.text.size();
   }
@@ -225,17 +226,11 @@ TEST(Input, CrlfEndsLinesLikeLf) {
   for (const auto &c : cases) {
     std::string head(c.at, 'h');
     std::string text = head + "\r\n" + c.tail;
-    char path[] = "/tmp/cc-crlf-XXXXXX";
-    int f = mkstemp(path);
-    ASSERT_GE(f, 0);
-    ASSERT_EQ(write(f, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(f);
-    feed("");
-    newio();
-    pushio();
-    newfile(path, -1);
+    std::string path = temp_file(text);
+    ASSERT_FALSE(path.empty());
+    read_file_first(path, "");
     std::string got = rest();
-    unlink(path);
+    unlink(path.c_str());
     EXPECT_EQ(got, head + "\n" + c.want) << c.at << " " << c.tail.size();
     EXPECT_EQ(lineno, 2 + static_cast<int32>(std::count(c.want.begin(), c.want.end(), '\n'))) << c.at;
   }

@@ -539,6 +539,10 @@ TEST_F(Zkcpp, PragmaLinesAreThePragmaDirectiveAlone) {
       {"#pragma\tx\n", 0, "", "# 1 \"t.c\"\n#pragma\tx\n"},
       {"#pragmaa 1\n#pragmax\nx\n", 1, "t.c:1: unknown #: pragmaa\nt.c:2: unknown #: pragmax\n",
        "# 1 \"t.c\"\n\n\nx\n"},
+      // Nor a word that differs in its last letter, nor, as the last line,
+      // one letter short of it with the reader's buffer holding an 'a' on.
+      {"#pragmo x\n", 1, "t.c:1: unknown #: pragmo\n", "# 1 \"t.c\"\n\n"},
+      {"aaaaaa\n#pragm", 1, "t.c:2: unknown #: pragm\n", "# 1 \"t.c\"\naaaaaa\n\n"},
   };
   for (const auto &c : cases) {
     put("t.c", c.text);

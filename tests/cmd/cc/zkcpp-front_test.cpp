@@ -33,6 +33,14 @@ extern "C" ssize_t __wrap_read(int fd, void *b, size_t n) {
   return static_cast<ssize_t>(k);
 }
 
+// Frees are counted (the test links with --wrap=free).
+static int frees;
+extern "C" void __real_free(void *p);
+extern "C" void __wrap_free(void *p) {
+  frees++;
+  __real_free(p);
+}
+
 namespace {
 
 // What the preprocessor writes for the input set up by start, through a
@@ -83,16 +91,20 @@ TEST(ZkcppFront, ADirectiveCutAfterItsHashByAShortRead) {
   EXPECT_EQ(out, "# 1 \"t.c\"\na  b\n#pragma x\nend\n");
 }
 
-// Giving the arena back empties the symbol table, after a run that took
-// chunks and after one that fitted in the one chunk kept; what alloc hands
-// out afterwards is zeroed.
+// Giving the arena back frees the chunks a run took but the last, and
+// empties the symbol table, also after runs that fitted in the one chunk
+// kept; what alloc hands out afterwards is zeroed.
 TEST(ZkcppFront, ReleasingTheArenaForgetsEverySymbol) {
   for (int32 big : {300000, 0, 0}) {
     static char text[] = "#define M 1\nM\n";
     EXPECT_EQ(preprocessed([] { newtext(const_cast<char *>("t.c"), text, sizeof text - 1); }),
               "# 1 \"t.c\"\n\n1\n");
     if (big > 0) memset(alloc(big), 'z', static_cast<size_t>(big));
+    int before = frees;
     zk::cc::detail::release_arena();
+    if (big > 0) {
+      EXPECT_GE(frees - before, 1) << "no chunk was freed";
+    }
     EXPECT_EQ(slookup("M")->macro, nullptr) << big;
     auto *p = static_cast<char *>(alloc(64));
     for (int i = 0; i < 64; i++) ASSERT_EQ(p[i], 0) << big;

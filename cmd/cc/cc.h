@@ -6,6 +6,7 @@
 #include <portlib/portlib.h>
 
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 
@@ -156,6 +157,11 @@ Sym *lookup_symb(int32 len);
 // The same without entering a new name: null when the table does not hold
 // it. Every macro's name has been entered, so such a name is no macro.
 Sym *find_symb(int32 len);
+// Counts the times the symbol table has been emptied: a symbol kept aside
+// is still in the table only while this count has not moved.
+namespace zk::cc {
+extern uint32_t symbols_emptied;
+}
 
 // The fast read: the next byte of the current buffer, refilled by filbuf.
 // It does not look at a pushed-back character and counts no lines.
@@ -177,6 +183,14 @@ inline int nextc() {
     }
   }
   return ccgetc();
+}
+
+// getnsc's loop, inline where directives are read.
+inline int next_nonblank() {
+  int c;
+  do c = nextc();
+  while (c == ' ' || c == '\t');
+  return c;
 }
 
 static_assert(offsetof(Sym, name) == 0 && offsetof(Sym, macro) == sizeof(char *));

@@ -333,46 +333,13 @@ void praglib() {
   macend();
 }
 
-// Finds the directive named after the '#' and runs it.
-void dispatch() {
-  Sym *s = getsym();
-  if (s == nullptr) s = slookup("endif");
-  for (int i = 0; mactab[i].macname != nullptr; i++) {
-    if (s->name[0] == mactab[i].macname[0] && strcmp(s->name, mactab[i].macname) == 0) {
-      if (mactab[i].macf != nullptr) {
-        (*mactab[i].macf)();
-      } else {
-        macif(i);
-      }
-      return;
-    }
-  }
-  yyerror("unknown #: %s", s->name);
-  macend();
-}
-
-} // namespace
-
-extern "C" {
-
-Mactab mactab[] = {
-    {"ifdef", nullptr},  {"ifndef", nullptr}, {"else", nullptr},   {"line", maclin},  {"define", macdef},
-    {"include", macinc}, {"undef", macund},   {"pragma", macprag}, {"endif", macend}, {nullptr, nullptr},
-};
-
-// The directive's reports name its own line, also those made once it has
-// read its newline, the lines it continues on, or the group it skips.
-void domacro(void) {
-  errline = lineno;
-  dispatch();
-  errline = 0;
-}
-
-Sym *getsym(void) {
-  int c = getnsc();
+// Reads a name into symb as getsym does; returns the length stored, or -1
+// (the character pushed back) when none starts here.
+int32 read_symb() {
+  int c = next_nonblank();
   if (!starts_name(c)) {
     unget(c);
-    return nullptr;
+    return -1;
   }
   int n = 0, total = 0;
   auto keep = [&n, &total](int b) {
@@ -395,7 +362,130 @@ Sym *getsym(void) {
   }
   symb[n] = 0;
   if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
-  return lookup_symb(n);
+  return n;
+}
+
+// Rows of mactab that the skipping of a group looks for.
+enum { kIfdefRow = 0, kIfndefRow = 1, kElseRow = 2, kEndifRow = 8, kRows = 9 };
+
+// Whether the NUL-terminated name is the n bytes at s.
+bool is_name(const char *name, const char *s, int32 n) {
+  for (int32 i = 0; i < n; i++)
+    if (name[i] != s[i]) return false;
+  return name[n] == 0;
+}
+
+// The n bytes (fewer than 8) at s in a word whose other bytes are zero; s
+// is readable for 8 bytes.
+uint64_t short_word(const char *s, int32 n) {
+  static constexpr unsigned char kMask[16] = {255, 255, 255, 255, 255, 255, 255, 255};
+  uint64_t w, m;
+  memcpy(&w, s, sizeof w);
+  memcpy(&m, kMask + 8 - n, sizeof m);
+  return w & m;
+}
+
+// mactab's rows by the length and first byte of their names, made once, so
+// that a name is held against one row rather than against each in turn. A
+// key that two rows share, and a name of 8 bytes or more, go through the
+// table in order.
+constexpr int kShort = 8;
+constexpr int kNone = -1, kShared = -2;
+struct {
+  bool made;
+  int8_t row[kShort][32];
+  uint64_t word[kRows];
+} row_index;
+
+void make_row_index() {
+  memset(row_index.row, kNone, sizeof row_index.row);
+  for (int i = 0; mactab[i].macname != nullptr; i++) {
+    const char *name = mactab[i].macname;
+    size_t n = strlen(name);
+    if (n == 0 || n >= kShort) continue;
+    char b[kShort] = {};
+    memcpy(b, name, n);
+    row_index.word[i] = short_word(b, static_cast<int32>(n));
+    int8_t &r = row_index.row[n][name[0] & 31];
+    r = r == kNone ? static_cast<int8_t>(i) : kShared;
+  }
+  row_index.made = true;
+}
+
+// The first row of mactab named by the n bytes in symb, or -1.
+int find_row(int32 n) {
+  if (!row_index.made) make_row_index();
+  if (n > 0 && n < kShort) {
+    int r = row_index.row[n][symb[0] & 31];
+    if (r >= 0) return row_index.word[r] == short_word(symb, n) ? r : -1;
+    if (r == kNone) return -1;
+  }
+  for (int i = 0; mactab[i].macname != nullptr; i++)
+    if (is_name(mactab[i].macname, symb, n)) return i;
+  return -1;
+}
+
+// The symbols of mactab's names, kept once entered: a name read after a
+// '#' is entered like any other, and a directive's own name, entered the
+// first time, needs no lookup after that while the table keeps it.
+struct {
+  uint32_t emptied;
+  Sym *sym[kRows];
+} row_syms;
+
+// The row of mactab named by the n bytes in symb, or -1. The name is
+// entered in the symbol table either way, as getsym enters it.
+int directive_row(int32 n) {
+  int row = find_row(n);
+  if (row < 0) {
+    lookup_symb(n);
+    return row;
+  }
+  if (row_syms.emptied != symbols_emptied) {
+    row_syms = {};
+    row_syms.emptied = symbols_emptied;
+  }
+  if (row_syms.sym[row] == nullptr) row_syms.sym[row] = lookup_symb(n);
+  return row;
+}
+
+// Finds the directive named after the '#' and runs it.
+void dispatch() {
+  int32 n = read_symb();
+  // No name: the line counts as "#endif" (slookup leaves the name in symb).
+  if (n < 0) n = slookup("endif")->len;
+  int row = directive_row(n);
+  if (row < 0) {
+    yyerror("unknown #: %s", symb);
+    macend();
+  } else if (mactab[row].macf != nullptr) {
+    (*mactab[row].macf)();
+  } else {
+    macif(row);
+  }
+}
+
+} // namespace
+
+extern "C" {
+
+Mactab mactab[] = {
+    {"ifdef", nullptr},  {"ifndef", nullptr}, {"else", nullptr},   {"line", maclin},  {"define", macdef},
+    {"include", macinc}, {"undef", macund},   {"pragma", macprag}, {"endif", macend}, {nullptr, nullptr},
+};
+static_assert(sizeof mactab / sizeof mactab[0] == kRows + 1);
+
+// The directive's reports name its own line, also those made once it has
+// read its newline, the lines it continues on, or the group it skips.
+void domacro(void) {
+  errline = lineno;
+  dispatch();
+  errline = 0;
+}
+
+Sym *getsym(void) {
+  int32 n = read_symb();
+  return n < 0 ? nullptr : lookup_symb(n);
 }
 
 int getcom(void) {
@@ -469,18 +559,19 @@ void macif(int f) {
       // A directive met while skipping is reported at its own line.
       int32 at = errline;
       errline = lineno;
-      Sym *s = getsym();
+      int32 n = read_symb();
       errline = at;
-      if (s == nullptr) continue;
-      if (is_keyword(s, "endif")) {
+      if (n < 0) continue;
+      int row = directive_row(n);
+      if (row == kEndifRow) {
         if (l == 0) {
           macend();
           return;
         }
         l--;
-      } else if (is_keyword(s, "ifdef") || is_keyword(s, "ifndef")) {
+      } else if (row == kIfdefRow || row == kIfndefRow) {
         l++;
-      } else if (is_keyword(s, "else") && l == 0 && f != 2) {
+      } else if (row == kElseRow && l == 0 && f != 2) {
         macend();
         return;
       }

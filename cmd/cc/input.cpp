@@ -268,10 +268,7 @@ extern "C" int ccgetc(void) {
 }
 
 extern "C" int getnsc(void) {
-  int c;
-  do c = nextc();
-  while (c == ' ' || c == '\t');
-  return c;
+  return next_nonblank();
 }
 
 extern "C" void unget(int c) {

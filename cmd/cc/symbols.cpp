@@ -6,6 +6,10 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace zk::cc {
+uint32_t symbols_emptied;
+}
+
 namespace zk::cc::detail {
 
 [[noreturn]] void out_of_memory() {
@@ -136,6 +140,7 @@ void grow_table() {
 void reset_symbols() {
   memset(table, 0, tsize * sizeof *table);
   nsyms = 0;
+  symbols_emptied++;
 }
 
 } // namespace zk::cc::detail

@@ -31,11 +31,12 @@ char symb_static[kNsymb];
 int32 nsymb = kNsymb;
 
 // The symbol table: open addressing in a power-of-two table that doubles
-// before it is half full. Each slot holds a symbol's hash beside it, so a
-// probe reads only the slots until the hash agrees, and the symbol (its
+// before it is half full. Each slot holds a symbol's hash and length beside
+// it, so a probe reads only the slots until both agree, and the symbol (its
 // name stored right behind it) only then.
 struct Slot {
   uint32_t hash;
+  int32 len;
   Sym *sym;
 };
 Slot table_static[kNhash];
@@ -105,12 +106,14 @@ bool same_name(const char *a, const char *b, size_t n) {
 }
 
 // The slot of the symbol with hash h and name s[0, n), or the empty slot
-// where it goes.
-Slot *find_slot(uint32_t h, const char *s, int32 n) {
-  for (uint32_t i = h & (tsize - 1);; i = (i + 1) & (tsize - 1)) {
-    Slot *e = &table[i];
+// where it goes. Inline in both lookups, which are all it does.
+[[gnu::always_inline]] inline Slot *find_slot(uint32_t h, const char *s, int32 n) {
+  Slot *t = table;
+  uint32_t mask = tsize - 1;
+  for (uint32_t i = h & mask;; i = (i + 1) & mask) {
+    Slot *e = &t[i];
     if (e->sym == nullptr) return e;
-    if (e->hash == h && e->sym->len == n && same_name(e->sym->name, s, static_cast<size_t>(n))) return e;
+    if (e->hash == h && e->len == n && same_name(e->sym->name, s, static_cast<size_t>(n))) return e;
   }
 }
 
@@ -240,6 +243,7 @@ namespace {
   memcpy(s->name, symb, static_cast<size_t>(len) + 1);
   s->len = len;
   e->hash = h;
+  e->len = len;
   e->sym = s;
   nsyms++;
   return s;

@@ -74,12 +74,28 @@ struct FormBuilder {
   int32 len = kBody;
   int32 room = kPiece;
 
+  void grow() {
+    base = static_cast<char *>(allocn(base, room, kPiece));
+    room += kPiece;
+  }
   void add(int c) {
-    if (len == room) {
-      base = static_cast<char *>(allocn(base, room, kPiece));
-      room += kPiece;
-    }
+    if (len == room) grow();
     base[len++] = static_cast<char>(c);
+  }
+  // n bytes of text in which no kEscape stands.
+  void add_plain(const char *s, int32 n) {
+    while (room - len < n) grow();
+    memcpy(base + len, s, static_cast<size_t>(n));
+    len += n;
+  }
+  // The bytes of class k that come next in the input buffer, as copy_run
+  // takes them; kEscape must not be of the class.
+  void add_run(uint8_t k) {
+    for (;;) {
+      len += copy_run(k, base + len, room - len);
+      if (len < room || !unread_in_buffer() || !kBytes.has(*fi.p, k)) return;
+      grow();
+    }
   }
   void add_param(int i) {
     add(kEscape);
@@ -102,13 +118,14 @@ struct FormBuilder {
 // The parameter list of the macro being defined.
 struct Params {
   char *name[kMaxParams];
+  int32 len[kMaxParams];
   int n = -1; // -1: object-like; 0: an empty list
   int dots = 0;
 
-  // The index of the first parameter called s, or -1.
-  int find(const char *s) const {
+  // The index of the first parameter called s[0, k), or -1.
+  int find(const char *s, int32 k) const {
     for (int i = 0; i < n; i++)
-      if (strcmp(s, name[i]) == 0) return i;
+      if (len[i] == k && memcmp(s, name[i], static_cast<size_t>(k)) == 0) return i;
     return -1;
   }
 };
@@ -128,7 +145,8 @@ bool read_params(const Sym *s, Params &p) {
       yyerror("too many arguments in #define: %s", s->name);
       return false;
     }
-    p.name[p.n++] = a->name;
+    p.name[p.n] = a->name;
+    p.len[p.n++] = a->len;
     c = getnsc();
     if (c == ')') return true;
     if (c != ',' || p.dots) {
@@ -173,16 +191,19 @@ private:
   // A name, perhaps a parameter; also inside quotes.
   int name(int c) {
     int32 k = 0;
-    for (; continues_body_name(c); c = nextc()) {
+    do {
       if (k + 2 > kNsymb) ensuresymb(k + 2); // symb holds kNsymb bytes at least
       symb[k++] = static_cast<char>(c);
-    }
+      // What follows in the buffer in one run, while those bytes hold it.
+      if (k + 2 <= kNsymb) k += copy_run(kBodyNameByte, symb + k, kNsymb - 2 - k);
+      c = nextc();
+    } while (continues_body_name(c));
     symb[k] = 0;
-    int i = p_.find(symb);
+    int i = p_.find(symb, k);
     if (i >= 0) {
       form_.add_param(i);
     } else {
-      for (int32 j = 0; j < k; j++) form_.add(symb[j]);
+      form_.add_plain(symb, k);
     }
     return c;
   }
@@ -244,6 +265,8 @@ private:
   // read, which counts no lines itself.
   int store(int c) {
     form_.add_text(c, p_.n >= 0);
+    // Outside quotes, the text behind it that this rule alone takes, in runs.
+    if (ischr_ == 0) form_.add_run(kBodyTextByte);
     c = fastgetc();
     if (c == '\n') lineno++;
     return c;

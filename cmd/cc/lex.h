@@ -86,10 +86,20 @@ constexpr bool would_join(int a, int b) {
 // that the preprocessor passes on as they are once a line has begun (no
 // newline, quote, comment, number or name starts there), those that a
 // macro call's arguments take as plain text (no newline, quote, comment,
-// comma or parenthesis), and those of macro text that zkcpp can copy
-// without reading them again (no newline, and no name, constant or comment
-// starts there).
-enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4, kArgByte = 8, kSettledByte = 16 };
+// comma or parenthesis), those of macro text that zkcpp can copy without
+// reading them again (no newline, and no name, constant or comment starts
+// there), those that go on a name in a #define body, and those that a
+// #define body stores as they are outside quotes (no name, quote, comment,
+// backslash, newline or '#' there).
+enum : uint8_t {
+  kNameByte = 1,
+  kNumberByte = 2,
+  kPlainByte = 4,
+  kArgByte = 8,
+  kSettledByte = 16,
+  kBodyNameByte = 32,
+  kBodyTextByte = 64,
+};
 inline constexpr struct ByteClasses {
   uint8_t of[256] = {};
   constexpr ByteClasses() {
@@ -101,6 +111,9 @@ inline constexpr struct ByteClasses {
       if (c != '\n' && c != '"' && c != '\'' && c != '/' && c != ',' && c != '(' && c != ')')
         of[c] |= kArgByte;
       if (!starts_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/') of[c] |= kSettledByte;
+      if (continues_body_name(c)) of[c] |= kBodyNameByte;
+      if (!starts_body_name(c) && c != '"' && c != '\'' && c != '/' && c != '\\' && c != '\n' && c != '#')
+        of[c] |= kBodyTextByte;
     }
   }
   bool has(char c, uint8_t k) const { return of[static_cast<unsigned char>(c)] & k; }

@@ -356,35 +356,44 @@ void praglib() {
   macend();
 }
 
+// The rest of a name whose first n bytes are in symb, when the run that
+// read them stopped at the buffer's end or at kMaxName bytes: a byte at a
+// time, then in runs again, keeping kMaxName bytes and counting the rest.
+// Returns the length stored.
+[[gnu::noinline]] int32 read_symb_rest(int32 n) {
+  int32 total = n;
+  for (;;) {
+    int c = nextc();
+    if (!continues_name(c)) {
+      unget(c);
+      break;
+    }
+    if (n < kMaxName) symb[n++] = static_cast<char>(c);
+    total++;
+    int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
+    n += got;
+    total += got;
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
+  }
+  symb[n] = 0;
+  if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
+  return n;
+}
+
 // Reads a name into symb as getsym does; returns the length stored, or -1
-// (the character pushed back) when none starts here.
+// (the character pushed back) when none starts here. Most names end inside
+// the buffer, after the first run.
 int32 read_symb() {
   int c = next_nonblank();
   if (!starts_name(c)) {
     unget(c);
     return -1;
   }
-  int n = 0, total = 0;
-  auto keep = [&n, &total](int b) {
-    if (n < kMaxName) symb[n++] = static_cast<char>(b);
-    total++;
-  };
-  for (;;) {
-    keep(c);
-    int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
-    n += got;
-    total += got;
-    // Past the buffer's end, or past kMaxName bytes (counted, not kept), the
-    // name goes on a byte at a time.
-    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
-    c = nextc();
-    if (!continues_name(c)) {
-      unget(c);
-      break;
-    }
-  }
+  symb[0] = static_cast<char>(c);
+  int32 n = 1 + copy_run(kNameByte, symb + 1, kMaxName - 1);
+  if (!unread_in_buffer() || kBytes.has(*fi.p, kNameByte)) return read_symb_rest(n);
   symb[n] = 0;
-  if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
+  if (n > kMaxName - 1) yyerror("symbol too large: %s", symb);
   return n;
 }
 

@@ -99,7 +99,8 @@ uint64_t mix(uint64_t x) {
 
 // The slot of the symbol with hash h and name s[0, n), or the empty slot
 // where it goes; same(a, b) says whether two names of n bytes agree.
-template <typename Same> [[gnu::always_inline]] inline Slot *probe(uint32_t h, const char *s, int32 n, Same same) {
+template <typename Same>
+[[gnu::always_inline]] inline Slot *probe(uint32_t h, const char *s, int32 n, Same same) {
   Slot *t = table;
   uint32_t mask = tsize - 1;
   for (uint32_t i = h & mask;; i = (i + 1) & mask) {
@@ -111,7 +112,8 @@ template <typename Same> [[gnu::always_inline]] inline Slot *probe(uint32_t h, c
 
 // The probe for any length, comparing through memcmp.
 [[gnu::noinline]] Slot *probe_any(uint32_t h, const char *s, int32 n) {
-  return probe(h, s, n, [n](const char *a, const char *b) { return memcmp(a, b, static_cast<size_t>(n)) == 0; });
+  return probe(h, s, n,
+               [n](const char *a, const char *b) { return memcmp(a, b, static_cast<size_t>(n)) == 0; });
 }
 
 // find_slot's names of 4 to 16 bytes are compared inline, in two

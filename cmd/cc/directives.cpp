@@ -881,6 +881,9 @@ Expand CallArgs::read() {
 
 Expand CallArgs::gather() {
   for (;;) {
+    // Plain text, which other() alone would take a byte at a time, in one
+    // run, short of the limit that put checks.
+    cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
     int c = nextc();
     Expand r;
     if (c < 0) return Expand::kTooMuch; // as if the buffer had filled
@@ -896,8 +899,6 @@ Expand CallArgs::gather() {
       r = put(' '); // calls may span lines
     } else {
       r = other(c);
-      // The plain text behind it in one run, short of the limit that put checks.
-      if (r == Expand::kGoOn) cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
     }
     if (r != Expand::kGoOn) return r;
   }

@@ -93,6 +93,13 @@ struct FormBuilder {
   void add_run(uint8_t k) {
     for (;;) {
       len += copy_run(k, base + len, room - len);
+      // What the run wrote past its end is cleared: the form's room stays
+      // zero until it is written, as the arena gave it.
+      if (room - len >= kRunSpill) {
+        memset(base + len, 0, kRunSpill);
+      } else {
+        memset(base + len, 0, static_cast<size_t>(room - len));
+      }
       if (len < room || !unread_in_buffer() || !kBytes.has(*fi.p, k)) return;
       grow();
     }

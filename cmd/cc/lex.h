@@ -8,6 +8,8 @@
 #include "cc.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace zk::cc {
 
@@ -119,14 +121,35 @@ inline constexpr struct ByteClasses {
   bool has(char c, uint8_t k) const { return of[static_cast<unsigned char>(c)] & k; }
 } kBytes;
 
+constexpr int32 kRunSpill = 8;
+
+// How many of the 8 bytes at p, from the first, are of class k: the test
+// unrolled, stopping at the first byte that is not.
+template <size_t... J> inline int32 lead_of_eight(const char *p, uint8_t k, std::index_sequence<J...>) {
+  int32 lead = 8;
+  ((kBytes.has(p[J], k) || (lead = J, false)) && ...);
+  return lead;
+}
+
 // Copies to `to`, from the current buffer with nothing pushed back, at most
 // max of the bytes of class k that come next; stops where the buffer does.
-// Returns how many it took.
+// Returns how many it took. While eight bytes are there to read and room
+// for eight is left, they are copied at once and then tested, so up to
+// kRunSpill bytes of to[i, max) past the i taken may be written too.
 inline int32 copy_run(uint8_t k, char *to, int32 max) {
   if (peekc != kNoPeek) return 0;
   const char *p = fi.p;
   int32 n = fi.c < max ? fi.c : max;
   int32 i = 0;
+  for (; n - i >= 8; i += 8) {
+    int32 lead = lead_of_eight(p + i, k, std::make_index_sequence<8>());
+    memcpy(to + i, p + i, 8);
+    if (lead < 8) {
+      i += lead;
+      n = i; // the byte at i ends the run
+      break;
+    }
+  }
   for (; i < n && kBytes.has(p[i], k); i++) to[i] = p[i];
   fi.c -= i;
   fi.p += i;

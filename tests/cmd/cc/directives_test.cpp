@@ -169,6 +169,32 @@ TEST(Directives, NamesAndBodiesGoOnBelowTheEndOfAText) {
   }
 }
 
+// Names are read in runs of eight bytes and then one at a time: a name of
+// any length, cut anywhere by the end of a text, is still one name, and so
+// is the body's.
+TEST(Directives, ANameCutAnywhereByTheEndOfATextIsOneName) {
+  std::string letters = "abcdefghijklmnopqrstuvwxyz_0123456789";
+  for (size_t len = 1; len <= 24; len++) {
+    std::string name = "N" + letters.substr(0, len - 1);
+    for (size_t cut = 0; cut <= len; cut++) {
+      static std::string top;
+      top = "#define " + name.substr(0, cut);
+      feed(name.substr(cut) + " " + name + "\nnext\n");
+      newio();
+      pushio();
+      newtext(nullptr, top.data(), static_cast<int32>(top.size()));
+      std::string text;
+      Captured got = capture([&] { text = drive(); });
+      EXPECT_EQ(got.err, "") << top;
+      EXPECT_EQ(text, "next\n") << top;
+      std::string want = "\0"s + name;
+      do want += '\0';
+      while (want.size() % 4 != 0);
+      EXPECT_EQ(form(name.c_str(), want.size()), want) << top;
+    }
+  }
+}
+
 // A body grows a piece of the arena at a time while its text is copied in
 // runs: parameter references fall at every place of a piece.
 TEST(Define, BodiesLongerThanAPieceKeepEveryByte) {

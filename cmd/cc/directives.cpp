@@ -436,7 +436,7 @@ struct {
   uint64_t word[kRows];
 } row_index;
 
-void make_row_index() {
+[[gnu::noinline]] void make_row_index() {
   memset(row_index.row, kNone, sizeof row_index.row);
   for (int i = 0; mactab[i].macname != nullptr; i++) {
     const char *name = mactab[i].macname;
@@ -451,7 +451,14 @@ void make_row_index() {
   row_index.made = true;
 }
 
-// The first row of mactab named by the n bytes in symb, or -1.
+// The first row of mactab named by the n bytes in symb, or -1, row by row.
+[[gnu::noinline]] int find_row_in_order(int32 n) {
+  for (int i = 0; mactab[i].macname != nullptr; i++)
+    if (is_name(mactab[i].macname, symb, n)) return i;
+  return -1;
+}
+
+// The same through the index.
 int find_row(int32 n) {
   if (!row_index.made) make_row_index();
   if (n > 0 && n < kShort) {
@@ -459,9 +466,7 @@ int find_row(int32 n) {
     if (r >= 0) return row_index.word[r] == short_word(symb, n) ? r : -1;
     if (r == kNone) return -1;
   }
-  for (int i = 0; mactab[i].macname != nullptr; i++)
-    if (is_name(mactab[i].macname, symb, n)) return i;
-  return -1;
+  return find_row_in_order(n);
 }
 
 // The symbols of mactab's names, kept once entered: a name read after a
@@ -472,19 +477,24 @@ struct {
   Sym *sym[kRows];
 } row_syms;
 
-// The row of mactab named by the n bytes in symb, or -1. The name is
-// entered in the symbol table either way, as getsym enters it.
-int directive_row(int32 n) {
-  int row = find_row(n);
+// Enters the name of row (or of no row, -1) that is the n bytes in symb.
+[[gnu::noinline]] void enter_row_name(int32 n, int row) {
   if (row < 0) {
     lookup_symb(n);
-    return row;
+    return;
   }
   if (row_syms.emptied != symbols_emptied) {
     row_syms = {};
     row_syms.emptied = symbols_emptied;
   }
   if (row_syms.sym[row] == nullptr) row_syms.sym[row] = lookup_symb(n);
+}
+
+// The row of mactab named by the n bytes in symb, or -1. The name is
+// entered in the symbol table either way, as getsym enters it.
+int directive_row(int32 n) {
+  int row = find_row(n);
+  if (row < 0 || row_syms.emptied != symbols_emptied || row_syms.sym[row] == nullptr) enter_row_name(n, row);
   return row;
 }
 

@@ -170,17 +170,22 @@ inline int fastgetc() {
   return *fi.p++ & 0xFF;
 }
 
-// ccgetc's common case inline: a byte other than a newline, with nothing
-// pushed back, taken straight from the buffer. Everything else (and so every
-// newline, which ccgetc counts) goes through ccgetc itself.
+// How ccgetc counts a character read from the buffer: a newline of a
+// named level is one more line.
+inline void count_line(int c) {
+  if (c == '\n' && iostack != nullptr && iostack->file) lineno++;
+}
+
+// ccgetc's common case inline: a byte, with nothing pushed back, taken
+// straight from the buffer and counted as ccgetc counts it. Everything else
+// goes through ccgetc itself.
 inline int nextc() {
   if (peekc == kNoPeek && fi.c > 0) {
     int c = *fi.p & 0xFF;
-    if (c != '\n') {
-      fi.c--;
-      fi.p++;
-      return c;
-    }
+    fi.c--;
+    fi.p++;
+    count_line(c);
+    return c;
   }
   return ccgetc();
 }

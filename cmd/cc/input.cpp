@@ -268,7 +268,7 @@ extern "C" int ccgetc(void) {
     return c;
   }
   c = fastgetc();
-  if (c == '\n' && iostack != nullptr && iostack->file) lineno++;
+  count_line(c);
   return c;
 }
 

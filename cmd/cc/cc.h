@@ -190,7 +190,7 @@ inline int nextc() {
   return ccgetc();
 }
 
-// getnsc's loop, inline where directives are read.
+// getnsc's loop, inline: the directive module reads through it.
 inline int next_nonblank() {
   int c;
   do c = nextc();

@@ -142,7 +142,7 @@ struct Params {
 // commas; a 26th parameter is reported here, the syntax error by the caller.
 bool read_params(const Sym *s, Params &p) {
   p.n = 0;
-  int c = getnsc();
+  int c = next_nonblank();
   if (c == ')') return true;
   unget(c);
   for (;;) {
@@ -154,7 +154,7 @@ bool read_params(const Sym *s, Params &p) {
     }
     p.name[p.n] = a->name;
     p.len[p.n++] = a->len;
-    c = getnsc();
+    c = next_nonblank();
     if (c == ')') return true;
     if (c != ',' || p.dots) {
       // The list may have run into the newline: leave it to end the line.
@@ -339,7 +339,7 @@ bool is_keyword(Sym *s, const char *name) {
 
 // #pragma lib: a library name recorded in the history.
 void praglib() {
-  int c = getnsc();
+  int c = next_nonblank();
   int close = c == '"' ? '"' : c == '<' ? '>' : 0;
   if (close == 0) {
     unget(c);
@@ -539,7 +539,7 @@ Sym *getsym(void) {
 
 int getcom(void) {
   for (;;) {
-    int c = getnsc();
+    int c = next_nonblank();
     if (c != '/') return c;
     c = ccgetc();
     if (c == '/') return skip_line_comment(ccgetc);
@@ -556,7 +556,7 @@ int getcom(void) {
 }
 
 int32 getnsn(void) {
-  int c = getnsc();
+  int c = next_nonblank();
   if (!is_digit(c)) {
     unget(c);
     return -1;
@@ -569,7 +569,7 @@ int32 getnsn(void) {
 
 void macend(void) {
   int c;
-  do c = getnsc();
+  do c = next_nonblank();
   while (c != '\n' && c >= 0);
 }
 
@@ -637,7 +637,7 @@ void macif(int f) {
 Sym *getsymdots(int *dots) {
   Sym *s = getsym();
   if (s != nullptr) return s;
-  int c = getnsc();
+  int c = next_nonblank();
   if (c != '.') {
     unget(c);
     return nullptr;
@@ -673,7 +673,7 @@ void macdef(void) {
     }
     c = ccgetc();
   }
-  if (c != '\n' && is_space(c)) c = getnsc();
+  if (c != '\n' && is_space(c)) c = next_nonblank();
   s->macro = BodyReader(s, p).read(c);
   if (debug['m']) print("#define %s %s\n", s->name, s->macro + kBody);
 }
@@ -726,7 +726,7 @@ void macexpandn(Sym *s, char *b, int32 nb) {
 
 void macinc(void) {
   char str[kIncludeName];
-  int c = getnsc();
+  int c = next_nonblank();
   int close = c == '"' ? '"' : c == '<' ? '>' : 0;
   if (close == 0) {
     unget(c);
@@ -883,7 +883,7 @@ void report(Expand r, const Sym *s) {
 }
 
 Expand CallArgs::read() {
-  if (getnsc() != '(') return Expand::kSyntax;
+  if (next_nonblank() != '(') return Expand::kSyntax;
   int c = ccgetc();
   if (c != ')') { // no argument, not one empty one
     unget(c);

@@ -390,7 +390,7 @@ void praglib() {
 // Reads a name into symb as getsym does; returns the length stored, or -1
 // (the character pushed back) when none starts here. Most names end inside
 // the buffer, after the first run.
-int32 read_symb() {
+[[gnu::always_inline]] inline int32 read_symb() {
   int c = next_nonblank();
   if (!starts_name(c)) {
     unget(c);
@@ -492,7 +492,7 @@ struct {
 
 // The row of mactab named by the n bytes in symb, or -1. The name is
 // entered in the symbol table either way, as getsym enters it.
-int directive_row(int32 n) {
+[[gnu::always_inline]] inline int directive_row(int32 n) {
   int row = find_row(n);
   if (row < 0 || row_syms.emptied != symbols_emptied || row_syms.sym[row] == nullptr) enter_row_name(n, row);
   return row;

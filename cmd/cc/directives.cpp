@@ -884,9 +884,17 @@ void report(Expand r, const Sym *s) {
 
 Expand CallArgs::read() {
   if (next_nonblank() != '(') return Expand::kSyntax;
-  int c = ccgetc();
+  // What follows the '(' is left for gather: unread where the buffer holds
+  // it, else read and pushed back.
+  int c;
+  if (unread_in_buffer()) {
+    c = *fi.p & 0xFF;
+    if (c == ')') nextc();
+  } else {
+    c = ccgetc();
+    if (c != ')') unget(c);
+  }
   if (c != ')') { // no argument, not one empty one
-    unget(c);
     n = 1;
     arg[0] = buf_;
     Expand r = gather();

@@ -444,6 +444,43 @@ TEST(Expand, ArgumentGathering) {
   for (const auto &c : cases) check_expand(c);
 }
 
+// A call's '(' may end a text level, and its arguments go on in the level
+// below, as when a macro's text ends in "f(".
+TEST(Expand, ArgumentsGoOnBelowTheEndOfAText) {
+  const struct {
+    const char *defs;
+    const char *name;
+    const char *top, *below;
+    const char *result, *rest;
+  } cases[] = {
+      {"#define z() Z\n", "z", "(", ")r", "Z", "r"},
+      {"#define one(x) [x]\n", "one", "(", "a)r", "[a]", "r"},
+      {"#define one(x) [x]\n", "one", "(", " )r", "[ ]", "r"},
+      {kF, "f", "(1, ", "2)r", "1+ 2", "r"},
+      {kF, "f", "(1", ",2)r", "1+2", "r"},
+  };
+  for (const auto &c : cases) {
+    static std::string top;
+    top = std::string(c.defs) + c.top;
+    feed(c.below);
+    newio();
+    pushio();
+    newtext(nullptr, top.data(), static_cast<int32>(top.size()));
+    char b[kExpandSize + 2] = {};
+    std::string left;
+    Captured got = capture([&] {
+      int ch;
+      while ((ch = ccgetc()) == '#') domacro();
+      unget(ch);
+      macexpand(slookup(c.name), b);
+      left = rest();
+    });
+    EXPECT_EQ(got.err, "") << top;
+    EXPECT_EQ(std::string(b), c.result) << top;
+    EXPECT_EQ(left, c.rest) << top;
+  }
+}
+
 TEST(Expand, FailuresLeaveAnEmptyResult) {
   const ExpandCase cases[] = {
       {kF, "f", "(1)", "", "t.c:2: argument mismatch expanding: f\n", ""},

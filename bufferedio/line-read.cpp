@@ -63,9 +63,9 @@ namespace {
   }
 }
 
-// The rest of Brdline's search, from q on, when fewer bytes than a block are
-// left to search: memchr, then gather if the delimiter is not buffered. Out
-// of line, so that the search in blocks saves no registers for the call.
+// The rest of Brdline's search, from q on, past the blocks searched inline:
+// memchr, then gather if the delimiter is not buffered. Out of line, so that
+// the search in blocks saves no registers for the call.
 [[gnu::noinline]] void *search_on(Biobuf *bp, unsigned char *p, unsigned char *q, unsigned char d) {
   if (auto *f = static_cast<unsigned char *>(std::memchr(q, d, static_cast<size_t>(bp->ebuf - q)))) {
     int k = static_cast<int>(f - p) + 1;
@@ -87,11 +87,12 @@ extern "C" void *Brdline(Biobuf *bp, int delim) {
   unsigned char *p = bp->ebuf - j;
   unsigned char *q = p;
 #if defined(__SSE2__)
-  // Most lines are short: while 64 buffered bytes remain they are searched
-  // here, 16 at a time, without a call (memchr's call and set-up cost about
-  // as much as the search of a short line).
+  // Most lines are short: their first two blocks of 64 bytes, where whole
+  // blocks are buffered, are searched here 16 bytes at a time, without a
+  // call (memchr's call and set-up cost about as much as the search of a
+  // short line). A longer line goes on with memchr, faster over long runs.
   const __m128i dv = _mm_set1_epi8(static_cast<char>(d));
-  for (; bp->ebuf - q >= 64; q += 64) {
+  for (int n = 0; n < 2 && bp->ebuf - q >= 64; n++, q += 64) {
     auto eq = [&](int o) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + o));
       return static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv))));

@@ -488,14 +488,11 @@ int convert_float(Fmt *f) {
     }
   }
 
-  char exp[8];
-  const char *frac;
+  char *frac;
   if (scientific_form) {
     parts.digits = c.d;
     parts.ndigits = 1;
     frac = c.d + 1;
-    parts.exp = exp;
-    parts.nexp = static_cast<int>(put_exponent(exp, c.x, upper) - exp);
   } else if (c.point > 0) {
     parts.digits = c.d;
     parts.ndigits = c.point;
@@ -505,7 +502,6 @@ int convert_float(Fmt *f) {
     parts.ndigits = 1;
     frac = zeros_before(c.d, c.d, -c.point);
   }
-  parts.min_digits = parts.ndigits;
   parts.frac = frac;
   parts.nfrac = static_cast<int>(c.d + c.n - frac);
   parts.frac_zeros = c.zeros;
@@ -513,7 +509,30 @@ int convert_float(Fmt *f) {
     parts.frac_zeros = 0;
     while (parts.nfrac > 0 && frac[parts.nfrac - 1] == '0') parts.nfrac--;
   }
-  if (parts.nfrac > 0 || parts.frac_zeros > 0 || (fl & FmtSharp)) parts.point = f->decimal ? f->decimal : ".";
+  const char *point = f->decimal ? f->decimal : ".";
+  bool has_point = parts.nfrac > 0 || parts.frac_zeros > 0 || (fl & FmtSharp);
+  char exp[8];
+  if (scientific_form && parts.frac_zeros == 0 && !(fl & FmtApost) &&
+      (!has_point || (static_cast<unsigned char>(point[0]) < Runeself && point[0] != 0 && point[1] == 0))) {
+    // The common scientific form as one piece of text after the sign: the
+    // first digit moves in front of the point, the exponent follows the
+    // last digit kept.
+    char *end = frac + parts.nfrac;
+    if (has_point) {
+      frac[-2] = frac[-1];
+      frac[-1] = point[0];
+      parts.digits = frac - 2;
+    }
+    parts.ndigits = static_cast<int>(put_exponent(end, c.x, upper) - parts.digits);
+    parts.nfrac = 0;
+  } else {
+    if (has_point) parts.point = point;
+    if (scientific_form) {
+      parts.exp = exp;
+      parts.nexp = static_cast<int>(put_exponent(exp, c.x, upper) - exp);
+    }
+  }
+  parts.min_digits = parts.ndigits;
   if (fl & FmtApost) parts.grouping = Grouping::Locale;
   parts.zero_pad = fl & FmtZero;
   return emit_number(f, parts);

@@ -119,6 +119,7 @@ template <class Unit>
   auto bytes = static_cast<std::size_t>(np.prefix_len + n + np.nfrac + np.frac_zeros + np.nexp) + npoint;
   auto store = [&](char *t) ZK_FMT_INLINE {
     auto copy = [&t](const char *from, std::size_t k) {
+      if (k == 0) return; // most numbers leave most pieces empty
       copy_bytes(t, from, k);
       t += k;
     };

@@ -87,6 +87,32 @@ TEST(FloatVerbs, UsesTheRecordsDecimalPointAndGrouping) {
   EXPECT_EQ(rc, 21);
 }
 
+// A point of one byte, the record's, in every form: the scientific one is
+// laid out as one piece of text after the sign, built with the digits; the
+// flags, widths, zeros owed and forms are C's. In a window that holds the
+// fields and in one that does not.
+TEST(FloatVerbs, OneBytePointInEveryForm) {
+  const char *fmt = "%e|%#.0E|%.0e|%010.2e|%-11.1e|%+.3g|% g|%e|%#g|"
+                    "%f|%012.3f|%-9.1f|%#.0f|%.10f|%f|%g|%g|%08.3g|%#.3g|%.12g|%.0f";
+  auto check = [fmt](auto... args) {
+    char want[512];
+    std::snprintf(want, sizeof want, fmt, args...);
+    for (char *p = want; *p; p++)
+      if (*p == '.') *p = ',';
+    std::u32string rune_want(want, want + std::strlen(want));
+    for (int units : {5, 64}) {
+      CaptureSink<char> s(units, const_cast<char *>(","), nullptr, nullptr);
+      CaptureSink<Rune> r(units, const_cast<char *>(","), nullptr, nullptr);
+      int rc;
+      EXPECT_EQ(s.format(&rc, fmt, args...), want) << units;
+      EXPECT_EQ(rc, static_cast<int>(std::strlen(want)));
+      EXPECT_EQ(r.format(&rc, fmt, args...), rune_want) << units;
+    }
+  };
+  check(-1234.5, 2.0, 3.0, 1.5, 2.5, 1e-5, 1e20, 1e300, 1e-7, -1234.5, 2.25, 0.5, 7.0, 1.0 / 3, 1234.0,
+        0.000123456, 123.456, -0.0625, 0.001, 0.1 + 0.2, 2.5);
+}
+
 // Digits are computed by the quickest exact method that covers the value;
 // whichever it is, every precision of e, f and g must give the C library's
 // bytes. Values: random bit patterns, short decimals (whose digits end where

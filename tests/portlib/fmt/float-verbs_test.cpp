@@ -33,6 +33,8 @@ TEST(FloatVerbs, PrintsExactDigits) {
   EXPECT_EQ(sfmt("%.0f", 2e25), "20000000000000001811939328");
   EXPECT_EQ(sfmt("%.20f", 0.1), "0.10000000000000000555");
   EXPECT_EQ(sfmt("%.3e|%.0e|%.0f|%.0f", 5e-324, 0.5, 0.5, 2.5), "4.941e-324|5e-01|0|2");
+  // The least bit of the significand breaks what would be a tie.
+  EXPECT_EQ(sfmt("%.0e|%.0f", 0x1.0000000000001p-2, 0x1.0000000000001p-1), "3e-01|1");
   EXPECT_EQ(sfmt("%f", 1.7976931348623157e308).size(), 309u + 7u);
   // Scaled by 10^32 these lie near one half and one, m * 2^-159 or
   // m * 2^-160: the last digit is decided by bits 127 or 128 places below
@@ -185,14 +187,37 @@ TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
 
 // The common conversions stay in the exact 128-bit method: the default
 // precisions, %.32f, and up to 38 significant digits where the scaled
-// value fits (123456.0 has 6 integer digits, so 10^32 of scaling is left).
+// value fits (123456.0 has 6 integer digits, so 10^32 of scaling is left),
+// up to the edges of that range.
 TEST(FloatVerbs, CommonConversionsStayInTheExactConversion) {
   struct Case {
     const char *fmt;
     double value;
   } const cases[] = {
-      {"%e", 0.1},        {"%f", 0.1},         {"%g", 0.1},         {"%e", 6.02214076e23}, {"%.32f", 0.1},
-      {"%.32f", 1.0 / 3}, {"%.37e", 123456.0}, {"%.38g", 123456.0}, {"%.20e", 1.0 / 3},    {"%.15g", 1e22},
+      {"%e", 0.1},
+      {"%f", 0.1},
+      {"%g", 0.1},
+      {"%e", 6.02214076e23},
+      {"%.32f", 0.1},
+      {"%.32f", 1.0 / 3},
+      {"%.37e", 123456.0},
+      {"%.38g", 123456.0},
+      {"%.20e", 1.0 / 3},
+      {"%.15g", 1e22},
+      // More integer digits than are shown: a quotient.
+      {"%g", 1234567.0},
+      {"%.0e", 12345.0},
+      // Nothing left of the value but what the cut decides.
+      {"%.0f", 1e-30},
+      // Scaled values of exactly 128 bits: m * 5^32 (2e-32), m * 5^13 << 44
+      // (1.8e25, first at an exponent one too low), m << 75 divided by 5^54.
+      {"%.0e", 2e-32},
+      {"%.37e", 1.8e25},
+      {"%.0e", 5e54},
+      // The first estimate of the exponent one too low: a second try.
+      {"%.0e", 1.5e-31},
+      // The least double at or above 10^-22, told from the doubles below it.
+      {"%.10e", 1e-22},
   };
   for (const auto &c : cases) {
     char want[512];

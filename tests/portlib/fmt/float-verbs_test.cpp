@@ -79,6 +79,7 @@ TEST(FloatVerbs, UsesTheRecordsDecimalPointAndGrouping) {
   EXPECT_EQ(sfmt("%'f|%'.2e|%'g|%'.10g", 1234567.5, 1234567.5, 1234567.5, 1234567.5),
             "1,234,567.500000|1.23e+06|1.23457e+06|1,234,567.5");
   EXPECT_EQ(sfmt("%'012.1f|%'-12.1f|", 1234.5, -1234.5), "00,001,234.5|-1,234.5    |");
+  EXPECT_EQ(sfmt("%'#.0f|%'#.0e", 1234567.0, 1234567.0), "1,234,567.|1.e+06"); // a point alone after the groups
 
   CaptureSink<char> s(5, const_cast<char *>(","), const_cast<char *>("."), nullptr);
   int rc;

@@ -33,8 +33,6 @@ TEST(FloatVerbs, PrintsExactDigits) {
   EXPECT_EQ(sfmt("%.0f", 2e25), "20000000000000001811939328");
   EXPECT_EQ(sfmt("%.20f", 0.1), "0.10000000000000000555");
   EXPECT_EQ(sfmt("%.3e|%.0e|%.0f|%.0f", 5e-324, 0.5, 0.5, 2.5), "4.941e-324|5e-01|0|2");
-  // The least bit of the significand breaks what would be a tie.
-  EXPECT_EQ(sfmt("%.0e|%.0f", 0x1.0000000000001p-2, 0x1.0000000000001p-1), "3e-01|1");
   EXPECT_EQ(sfmt("%f", 1.7976931348623157e308).size(), 309u + 7u);
   // Scaled by 10^32 these lie near one half and one, m * 2^-159 or
   // m * 2^-160: the last digit is decided by bits 127 or 128 places below

@@ -215,8 +215,12 @@ TEST(DecimalScan, DigitsPastWhatDecidesTheRoundingStillCount) {
   expect_as_strtod(half + std::string(1000, '0'));
   expect_as_strtod(half + std::string(1000, '0') + "1");
   expect_as_strtod(std::string(900, '0') + half + std::string(900, '0') + "1e-3");
-  // Many integer digits: the dropped ones still scale the value.
+  // Many integer digits: the dropped ones still scale the value, and only
+  // nonzero ones move it off the halfway point.
   expect_as_strtod(std::string(1000, '1') + "e-800");
+  std::string half_digits = "1" + half.substr(2);
+  expect_as_strtod(half_digits + std::string(1000, '0') + "e-1053");
+  expect_as_strtod(half_digits + std::string(1000, '0') + "1e-1054");
   expect_as_strtod(std::string(1000, '9') + ".9e-1000");
   // Halfway between DBL_MAX and the next power of two: to even is up, and
   // so infinity; a little below it, DBL_MAX.

@@ -99,9 +99,9 @@ bool is_digit(int c) {
 }
 
 // The scan step by step; *stop is the index of the character that ended it
-// (the text's length when the source ran out), *exp_ok whether the exponent
-// digits stayed inside 32 bits, where the result is defined.
-double ref_charstod(const std::string &s, size_t *stop, bool *exp_ok) {
+// (the text's length when the source ran out). Exponents of any length are
+// defined: strtod reads them as the scanner must.
+double ref_charstod(const std::string &s, size_t *stop) {
   size_t i = 0;
   auto c = [&]() -> int { return i < s.size() ? static_cast<unsigned char>(s[i]) : -1; };
   while (c() == ' ' || c() == '\t') i++;
@@ -112,14 +112,11 @@ double ref_charstod(const std::string &s, size_t *stop, bool *exp_ok) {
   if (c() == '.') i++;
   while (is_digit(c())) digits = true, i++;
   size_t number = i; // the text that strtod reads as the value
-  *exp_ok = true;
   if (c() == 'e' || c() == 'E') {
     i++;
     if (c() == '+' || c() == '-') i++;
-    long long exp = 0;
     while (is_digit(c())) {
-      exp = exp * 10 + (c() - '0'), i++;
-      if (exp > 100000000) *exp_ok = false, exp = 100000000;
+      i++;
       number = i;
     }
   }
@@ -135,10 +132,8 @@ void check_charstod(FuzzedDataProvider &in) {
   Reader r = {&text, 0, 0};
   double got = fmtcharstod(next, &r);
   size_t stop;
-  bool exp_ok;
-  double want = ref_charstod(text, &stop, &exp_ok);
+  double want = ref_charstod(text, &stop);
   if (r.calls != static_cast<int>(stop) + 1) fail("fmtcharstod: characters read", text);
-  if (!exp_ok) return;
   if (std::isnan(want) ? !std::isnan(got) : memcmp(&want, &got, sizeof got) != 0) {
     fprintf(stderr, "want %.17g, got %.17g\n", want, got);
     fail("fmtcharstod: value", text);

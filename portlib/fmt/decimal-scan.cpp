@@ -8,10 +8,17 @@
 
 namespace {
 
-// Exponent digits and digits after the point are counted up to this bound
-// and no further: any decimal exponent past the double range gives the same
-// result, and the sums of counts below can never overflow an int.
-constexpr int kCountLimit = 100000000;
+// The digits that scale the value and the exponent's value are counted in 64
+// bits up to this bound. No source reaches it by digits (10^17 reads take
+// years), so an exponent that makes up for a long run of zeros is always
+// applied to the right count; an exponent written past the bound is past the
+// double range for any run a source can give. Ten times the bound, and the
+// sum of the two counts, stay inside 64 bits.
+constexpr std::int64_t kCountLimit = 100000000000000000;
+
+// A power of ten past this bound gives 0 or infinity for any kept digits
+// (at most kKeptDigits + 1 of them), as it does at the bound itself.
+constexpr int kPowerLimit = 100000;
 
 // Significant digits kept. The exact decimal value of a point halfway
 // between two doubles has at most 767 significant digits, so the digits past
@@ -63,7 +70,7 @@ extern "C" double fmtcharstod(int (*f)(void *), void *vp) {
   // that scales them: the value is digits × 10^(scale + exponent).
   char text[kTextSize];
   int n = 0;
-  int scale = 0;
+  std::int64_t scale = 0;
   bool sticky = false;
   std::uint64_t first = 0; // the value of the first kFirstDigits digits
   for (; is_digit(c); c = f(vp)) {
@@ -91,7 +98,7 @@ extern "C" double fmtcharstod(int (*f)(void *), void *vp) {
     }
   }
 
-  int exp = 0;
+  std::int64_t exp = 0;
   bool eneg = false;
   if (c == 'e' || c == 'E') {
     c = f(vp);
@@ -106,7 +113,8 @@ extern "C" double fmtcharstod(int (*f)(void *), void *vp) {
 
   double d = 0;
   if (n != 0) {
-    int e = scale + (eneg ? -exp : exp);
+    std::int64_t se = scale + (eneg ? -exp : exp);
+    int e = static_cast<int>(se < -kPowerLimit ? -kPowerLimit : se > kPowerLimit ? kPowerLimit : se);
 #if FLT_EVAL_METHOD == 0
     // The common case: digits and power of ten both exact doubles, so the
     // one rounding of their product or quotient gives the nearest double.

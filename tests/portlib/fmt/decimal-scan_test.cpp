@@ -100,6 +100,42 @@ TEST(DecimalScan, HugeExponentsSaturate) {
   EXPECT_EQ(scan(mixed), 1);
 }
 
+// A source of head, then count copies of one character, then tail, made as
+// it is read: a run of a hundred million zeros is never stored.
+struct RunSource {
+  const char *head;
+  long long count;
+  char fill;
+  const char *tail;
+  static int next(void *vp) {
+    auto *s = static_cast<RunSource *>(vp);
+    if (*s->head != 0) return static_cast<unsigned char>(*s->head++);
+    if (s->count > 0) {
+      s->count--;
+      return s->fill;
+    }
+    return *s->tail != 0 ? static_cast<unsigned char>(*s->tail++) : -1;
+  }
+};
+
+TEST(DecimalScan, AnExponentMakesUpForAnyRunOfZeros) {
+  // Past a hundred million digits that scale the value (zeros after the
+  // point, or integer digits past those kept), the count is still the exact
+  // one the exponent is set against. Each row reads 10^8 characters.
+  const long long run = 100000000;
+  struct Case {
+    RunSource src;
+    double want;
+  } const cases[] = {
+      {{"0.", run, '0', "12345678901234567890123e100000001"}, 1.2345678901234567890123},
+      {{"-25", run + 1000, '0', ".5e-100001001"}, -2.5},
+  };
+  for (const auto &c : cases) {
+    RunSource s = c.src;
+    EXPECT_EQ(fmtcharstod(RunSource::next, &s), c.want) << c.src.head << " " << c.src.count << " " << c.src.tail;
+  }
+}
+
 uint64_t bits(double d) {
   uint64_t u;
   std::memcpy(&u, &d, sizeof u);
@@ -179,8 +215,12 @@ TEST(DecimalScan, DigitsPastWhatDecidesTheRoundingStillCount) {
   expect_as_strtod(half + std::string(1000, '0'));
   expect_as_strtod(half + std::string(1000, '0') + "1");
   expect_as_strtod(std::string(900, '0') + half + std::string(900, '0') + "1e-3");
-  // Many integer digits: the dropped ones still scale the value.
+  // Many integer digits: the dropped ones still scale the value, and only
+  // nonzero ones move it off the halfway point.
   expect_as_strtod(std::string(1000, '1') + "e-800");
+  std::string half_digits = "1" + half.substr(2);
+  expect_as_strtod(half_digits + std::string(1000, '0') + "e-1053");
+  expect_as_strtod(half_digits + std::string(1000, '0') + "1e-1054");
   expect_as_strtod(std::string(1000, '9') + ".9e-1000");
   // Halfway between DBL_MAX and the next power of two: to even is up, and
   // so infinity; a little below it, DBL_MAX.

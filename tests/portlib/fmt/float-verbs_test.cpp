@@ -77,6 +77,7 @@ TEST(FloatVerbs, UsesTheRecordsDecimalPointAndGrouping) {
   EXPECT_EQ(sfmt("%'f|%'.2e|%'g|%'.10g", 1234567.5, 1234567.5, 1234567.5, 1234567.5),
             "1,234,567.500000|1.23e+06|1.23457e+06|1,234,567.5");
   EXPECT_EQ(sfmt("%'012.1f|%'-12.1f|", 1234.5, -1234.5), "00,001,234.5|-1,234.5    |");
+  EXPECT_EQ(sfmt("%'#.0f|%'#.0e", 1234567.0, 1234567.0), "1,234,567.|1.e+06"); // a point alone after the groups
 
   CaptureSink<char> s(5, const_cast<char *>(","), const_cast<char *>("."), nullptr);
   int rc;
@@ -211,14 +212,37 @@ TEST(FloatVerbs, IntegersBelow2To127StayInTheExactConversion) {
 
 // The common conversions stay in the exact 128-bit method: the default
 // precisions, %.32f, and up to 38 significant digits where the scaled
-// value fits (123456.0 has 6 integer digits, so 10^32 of scaling is left).
+// value fits (123456.0 has 6 integer digits, so 10^32 of scaling is left),
+// up to the edges of that range.
 TEST(FloatVerbs, CommonConversionsStayInTheExactConversion) {
   struct Case {
     const char *fmt;
     double value;
   } const cases[] = {
-      {"%e", 0.1},        {"%f", 0.1},         {"%g", 0.1},         {"%e", 6.02214076e23}, {"%.32f", 0.1},
-      {"%.32f", 1.0 / 3}, {"%.37e", 123456.0}, {"%.38g", 123456.0}, {"%.20e", 1.0 / 3},    {"%.15g", 1e22},
+      {"%e", 0.1},
+      {"%f", 0.1},
+      {"%g", 0.1},
+      {"%e", 6.02214076e23},
+      {"%.32f", 0.1},
+      {"%.32f", 1.0 / 3},
+      {"%.37e", 123456.0},
+      {"%.38g", 123456.0},
+      {"%.20e", 1.0 / 3},
+      {"%.15g", 1e22},
+      // More integer digits than are shown: a quotient.
+      {"%g", 1234567.0},
+      {"%.0e", 12345.0},
+      // Nothing left of the value but what the cut decides.
+      {"%.0f", 1e-30},
+      // Scaled values of exactly 128 bits: m * 5^32 (2e-32), m * 5^13 << 44
+      // (1.8e25, first at an exponent one too low), m << 75 divided by 5^54.
+      {"%.0e", 2e-32},
+      {"%.37e", 1.8e25},
+      {"%.0e", 5e54},
+      // The first estimate of the exponent one too low: a second try.
+      {"%.0e", 1.5e-31},
+      // The least double at or above 10^-22, told from the doubles below it.
+      {"%.10e", 1e-22},
   };
   for (const auto &c : cases) {
     char want[512];

@@ -50,6 +50,17 @@ TEST(FormatDriver, ReturnsWhatThisCallAdded) {
   EXPECT_EQ(rc, 0);
 }
 
+TEST(FormatDriver, CopiesLiteralRunsOfAnyLengthAndBytes) {
+  // Short runs and long ones are searched differently; either way every byte
+  // up to the next '%' is text, control characters included.
+  for (int len = 0; len <= 20; len++) {
+    for (char b : {'\x01', '\x1f', '\x7f', 'x'}) {
+      std::string head = std::string(static_cast<size_t>(len), 'a') + b;
+      EXPECT_EQ(sfmt((head + "%d" + b).c_str(), 5), head + "5" + b) << len << " " << int(b);
+    }
+  }
+}
+
 int refuse(Fmt *) {
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +152,16 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
     CaptureSink<char> g(5, nullptr, const_cast<char *>("."), const_cast<char *>(grouping));
     EXPECT_EQ(g.format(&rc, "%'0300d", 7), std::string(297, '0') + ".07") << int(grouping[1] & 0xff);
   }
+  // A list of sizes that goes on past the digits looked at one by one, and
+  // so many digits that they reach past them too.
+  std::string sizes(400, '\2');
+  CaptureSink<char> l(5, nullptr, const_cast<char *>("."), sizes.data());
+  std::string pairs;
+  for (int p = 666; p >= 0; p--) {
+    pairs += p == 0 ? '7' : '0';
+    if (p > 0 && p % 2 == 0) pairs += '.';
+  }
+  EXPECT_EQ(l.format(&rc, "%'01000d", 7), pairs);
 }
 
 TEST(IntegerVerbs, GroupsHugeZeroPaddingWithoutLosingTheRhythm) {
@@ -196,6 +207,37 @@ TEST(IntegerVerbs, APeriodThatEndsOnTheLastAnsweredDigitKeepsThatSeparator) {
       int rc;
       EXPECT_EQ(s.format(&rc, "%'.*d", n, 7), want) << size << " " << n;
     }
+}
+
+// Zero padding to every width, up to past the digits the grouper answers bit
+// by bit: as many digits as fit with their separators, and a column that
+// only a separator could fill left blank. The text wanted is built digit by
+// digit from the group sizes (the last size repeats).
+TEST(IntegerVerbs, ZeroPaddingToEveryWidthKeepsWholeGroups) {
+  constexpr int kWidest = 1100;
+  for (const char *grouping : {"\3", "\1\2", "\2\3"}) {
+    std::vector<bool> sep(kWidest + 1); // sep[p]: a separator between digits p and p - 1
+    const char *g = grouping;
+    for (int at = *g; at <= kWidest; at += *g) {
+      sep[static_cast<size_t>(at)] = true;
+      if (g[1] != 0) g++;
+    }
+    for (int width = 1; width <= kWidest; width++) {
+      CaptureSink<char> s(5, nullptr, const_cast<char *>("."), const_cast<char *>(grouping));
+      std::string reversed = "7";
+      for (int p = 1;; p++) {
+        std::string next = sep[static_cast<size_t>(p)] ? ".0" : "0"; // backwards
+        if (static_cast<int>(reversed.size() + next.size()) > width) break;
+        reversed += next;
+      }
+      std::string want(static_cast<size_t>(width) - reversed.size(), ' ');
+      want.append(reversed.rbegin(), reversed.rend());
+      int rc;
+      ASSERT_EQ(s.format(&rc, "%'0*d", width, 7), want)
+          << testing::PrintToString(std::string(grouping)) << " " << width;
+      ASSERT_EQ(rc, width);
+    }
+  }
 }
 
 TEST(IntegerVerbs, WritesRunesIntoARuneSink) {

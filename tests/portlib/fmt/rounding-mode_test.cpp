@@ -110,6 +110,7 @@ TEST(RoundingMode, CutDigitsRoundByTheModeAndTheSign) {
       {FE_UPWARD, "%.3f", 5e-324, "0.001"},
       {FE_TOWARDZERO, "%.3f", -5e-324, "-0.000"},
       {FE_UPWARD, "%.2e", 5e-324, "4.95e-324"},
+      {FE_UPWARD, "%.0e", 0x1p-182, "2e-55"}, // scaled by 10^55: 5^55 fills 128 bits
       {FE_DOWNWARD, "%.3e", 1.7976931348623157e308, "1.797e+308"},
       {FE_UPWARD, "%.3e", 1.7976931348623157e308, "1.798e+308"},
       {FE_UPWARD, "%.30f", 0.1, "0.100000000000000005551115123126"},

@@ -92,6 +92,9 @@ TEST(VerbDispatch, InstalledVerbs) {
   EXPECT_EQ(sfmt("%.*k", -5, 6), "[6]");
   EXPECT_EQ(seen_prec, 0);
   EXPECT_EQ(seen_flags & FmtPrec, 0u);
+  // A width of 0 from an argument is a width, not a '-'.
+  EXPECT_EQ(sfmt("%*k", 0, 6), "[6]");
+  EXPECT_EQ(seen_flags & (FmtWidth | FmtLeft), static_cast<ulong>(FmtWidth));
   // Widths up to INT_MAX are read exactly, larger ones saturate.
   const struct {
     const char *fmt;
@@ -117,6 +120,18 @@ TEST(VerbDispatch, InstalledVerbs) {
   ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
   ASSERT_EQ(fmtinstall(0x10FFFF, bracket_verb), 0);
   EXPECT_EQ(sfmt("%\x01 %\xf4\x8f\xbf\xbf", 3, 4), "[3] [4]");
+}
+
+// Prints its double argument in angle brackets.
+int angle_verb(Fmt *f) {
+  double v = va_arg(f->args, double);
+  return fmtprint(f, "<%g>", v);
+}
+
+TEST(VerbDispatch, AVerbThatReplacesABuiltInKeepsItsArgumentType) {
+  // Argument 1 is stepped over as the double that f takes, not as a pointer.
+  ASSERT_EQ(fmtinstall('f', angle_verb), 0);
+  EXPECT_EQ(sfmt("%2$d %1$f", 2.5, 7), "7 <2.5>");
 }
 
 // "%" and the verb's UTF-8 bytes.

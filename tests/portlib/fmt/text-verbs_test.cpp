@@ -171,4 +171,18 @@ TEST(TextVerbs, PrecisionReadsOnlyTheArrayAtEveryLength) {
   }
 }
 
+// In a rune sink every byte that starts no character is one Runeerror,
+// the lowest continuation byte too; a whole sequence is its rune.
+TEST(TextVerbs, RuneSinkTakesEachStrayByteAsOneRuneerror) {
+  CaptureSink<Rune> s(3);
+  int rc;
+  std::u32string got = s.format(&rc, "%s|\x80|%s|%.2s",
+                                "a\x80"
+                                "b\xbf\xc3"
+                                "c",
+                                "\xc2\x80", "\x80\x80\x80");
+  EXPECT_EQ(got, U"a\ufffdb\ufffd\ufffdc|\ufffd|\u0080|\ufffd\ufffd");
+  EXPECT_EQ(rc, static_cast<int>(got.size()));
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -96,6 +97,92 @@ TEST(TextVerbs, BoundedOutputNeverEndsInsideACharacter) {
   EXPECT_STREQ(buf, "a");
   EXPECT_EQ(snprint(buf, 4, "%C%C", 0xE9, 0xE9), 2);
   EXPECT_STREQ(buf, "\xc3\xa9");
+}
+
+// A rune at each end of each UTF-8 length: the one-byte shortcut stops
+// below 0x80.
+TEST(TextVerbs, RunesAtEachEndOfEachEncodingLength) {
+  const struct {
+    Rune r;
+    const char *want;
+  } cases[] = {
+      {0x7F, "\x7f"},
+      {0x80, "\xc2\x80"},
+      {0x7FF, "\xdf\xbf"},
+      {0x800, "\xe0\xa0\x80"},
+      {0xFFFF, "\xef\xbf\xbf"},
+      {0x10000, "\xf0\x90\x80\x80"},
+      {0x10FFFF, "\xf4\x8f\xbf\xbf"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(sfmt("%C", c.r), c.want) << std::hex << c.r;
+}
+
+// A character that fills what is left of a bounded buffer exactly is
+// stored: the buffer has the room, nothing needs flushing.
+TEST(TextVerbs, BoundedOutputTakesACharacterThatFillsItExactly) {
+  const struct {
+    int size; // with the NUL
+    Rune first, second;
+    const char *want;
+  } cases[] = {
+      {5, 0xE9, 0xE9, "\xc3\xa9\xc3\xa9"},
+      {6, 0xE9, 0x263A, "\xc3\xa9\xe2\x98\xba"},
+      {7, 0x263A, 0x263A, "\xe2\x98\xba\xe2\x98\xba"},
+  };
+  for (const auto &c : cases) {
+    char buf[16];
+    EXPECT_EQ(snprint(buf, c.size, "%C%C", c.first, c.second), c.size - 1) << c.size;
+    EXPECT_STREQ(buf, c.want) << c.size;
+  }
+}
+
+// Texts of every length up to a few words with one two-byte character at
+// every place in them: a width counts it as one rune wherever the words
+// that the text is read in put it, and a precision stops after it.
+TEST(TextVerbs, ACharacterAnywhereInTheTextCountsAsOneRune) {
+  for (std::size_t len = 2; len <= 26; len++) {
+    for (std::size_t at = 0; at + 2 <= len; at++) {
+      std::string text(len, 'a');
+      text[at] = '\xc3';
+      text[at + 1] = '\xa9';
+      int runes = static_cast<int>(len) - 1;
+      std::string want = "[" + std::string(3, ' ') + text + "]";
+      EXPECT_EQ(sfmt("[%*s]", runes + 3, text.c_str()), want) << len << " " << at;
+      int upto = static_cast<int>(at) + 1; // runes up to and with the two-byte one
+      EXPECT_EQ(sfmt("[%.*s]", upto, text.c_str()), "[" + text.substr(0, at + 2) + "]") << len << " " << at;
+    }
+  }
+}
+
+// A precision that ends the text where its array ends: nothing past the
+// array nor before it is read, at any length (each in a heap block of its
+// own, where the asan preset sees a read outside it).
+TEST(TextVerbs, PrecisionReadsOnlyTheArrayAtEveryLength) {
+  for (std::size_t len = 1; len <= 26; len++) {
+    std::unique_ptr<char[]> block(new char[len]);
+    for (std::size_t i = 0; i < len; i++) block[i] = static_cast<char>('a' + i);
+    std::string want(block.get(), len);
+    int prec = static_cast<int>(len);
+    EXPECT_EQ(sfmt("%.*s", prec, block.get()), want) << len;
+    EXPECT_EQ(sfmt("[%*.*s]", prec + 1, prec, block.get()), "[ " + want + "]") << len;
+    CaptureSink<char> s(8);
+    int rc;
+    EXPECT_EQ(s.format(&rc, "%.*s", prec, block.get()), want) << len;
+  }
+}
+
+// In a rune sink every byte that starts no character is one Runeerror,
+// the lowest continuation byte too; a whole sequence is its rune.
+TEST(TextVerbs, RuneSinkTakesEachStrayByteAsOneRuneerror) {
+  CaptureSink<Rune> s(3);
+  int rc;
+  std::u32string got = s.format(&rc, "%s|\x80|%s|%.2s",
+                                "a\x80"
+                                "b\xbf\xc3"
+                                "c",
+                                "\xc2\x80", "\x80\x80\x80");
+  EXPECT_EQ(got, U"a\ufffdb\ufffd\ufffdc|\ufffd|\u0080|\ufffd\ufffd");
+  EXPECT_EQ(rc, static_cast<int>(got.size()));
 }
 
 } // namespace

@@ -87,6 +87,7 @@ struct Expander::Item {
   int32 off, len; // text: form bytes [off, off + len)
   int param;      // the parameter, or kText, or kCut (an escape cut off by the body's end)
   int32 runs, nruns;
+  bool whole; // text that is one settled run
 };
 
 Expander::Expander() : pending_settled_(kSettledRoom) {}
@@ -366,9 +367,9 @@ void Expander::give_up() {
   for (Io *i = iostack != nullptr ? iostack->link : nullptr; i != nullptr && !i->file; i = i->link) i->c = 0;
 }
 
-// Pushes the n bytes of b, the result of s, as the input to read next. base:
-// the macros that did not expand where the call was read.
-void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
+// Counts a result of n bytes against the line's budget; past it, reports
+// the expansion and gives up every call under way, and returns false.
+bool Expander::charge(int32 n) {
   if (lineno != budget_line_) {
     budget_line_ = lineno;
     budget_ = 0;
@@ -378,8 +379,15 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
     yyerror("macro expansion too long: %s", outermost_->name);
     budget_ = 0;
     give_up();
-    return;
+    return false;
   }
+  return true;
+}
+
+// Pushes the n bytes of b, the result of s, as the input to read next. base:
+// the macros that did not expand where the call was read.
+void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
+  if (!charge(n)) return;
   if (peekc != kNoPeek) {
     if (peekc >= 0) {
       b[n++] = static_cast<char>(peekc);
@@ -480,8 +488,9 @@ const Expander::Known &Expander::known(const char *m) {
       }
       i = e;
     }
-    items_.push_back(
-        {static_cast<int32>(t - m), k, Item::kText, r, (static_cast<int32>(runs_.size()) - r) / 2});
+    auto nruns = (static_cast<int32>(runs_.size()) - r) / 2;
+    bool whole = k == 0 || (nruns == 1 && runs_[r] == 0 && runs_[r + 1] == k);
+    items_.push_back({static_cast<int32>(t - m), k, Item::kText, r, nruns, whole});
   };
   if (form::object_like(m)) {
     const char *body = form::body(m);
@@ -493,9 +502,9 @@ const Expander::Known &Expander::known(const char *m) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
-        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0});
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false});
       } else {
-        items_.push_back({0, 0, Item::kCut, 0, 0});
+        items_.push_back({0, 0, Item::kCut, 0, 0, false});
         break;
       }
     }
@@ -552,8 +561,8 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
   return Expand::kDone;
 }
 
-void Expander::expand(Sym *s) {
-  if (abandon_) return;
+const Settled *Expander::expand(Sym *s) {
+  if (abandon_) return nullptr;
   // Only a source line's expansion starts here, none under way to hold on
   // to the forms known: past a bound they are forgotten, to keep the room
   // small where a file defines macro after macro.
@@ -567,21 +576,31 @@ void Expander::expand(Sym *s) {
   if (here == nullptr) outermost_ = s;
   if (on_expand != nullptr) on_expand(++count_);
   if (form::object_like(s->macro)) {
+    const Known &f = known(s->macro);
+    const Item &body = items_[f.at];
+    // A body that reads back as it stands is the result as it is (with
+    // nothing pushed back, which a pushed result would take after it).
+    if (body.whole && body.len < kExpandSize && peekc == kNoPeek &&
+        (body.len == 0 || ends_token(f.m[body.off + body.len - 1] & 0xFF, -1))) {
+      zk::cc::trace_expansion(s, f.m + body.off);
+      if (!charge(body.len)) return nullptr;
+      settled_ = {f.m + body.off, body.len, nullptr, 0};
+      return &settled_;
+    }
     newio();
     char *b = ionext->b;
     macexpandn(s, b, kExpandSize);
     auto n = static_cast<int32>(strlen(b));
     pending_.clear();
     nsettled_ = 0;
-    const Known &f = known(s->macro);
-    if (n == items_[f.at].len) settle_text(items_[f.at], 0); // not when the body was refused
+    if (n == body.len) settle_text(body, 0); // not when the body was refused
     push(s, full_set(here), b, n);
-    return;
+    return nullptr;
   }
   if (nesting_ >= kMaxNesting) {
     yyerror("macro expansion too long: %s", outermost_->name);
     give_up();
-    return;
+    return nullptr;
   }
 
   // The call's arguments, as written; what they were read from is noted first.
@@ -631,8 +650,16 @@ void Expander::expand(Sym *s) {
         lives_.resize(live_mark);
         segs_.resize(snap);
         nesting_--;
+        // One settled stretch ending with its last token: the result as it is.
+        if (peekc == kNoPeek &&
+            (len == 0 || (nsettled_ == 2 && pending_settled_[0] == 0 && pending_settled_[1] == len &&
+                          ends_token(b[len - 1] & 0xFF, -1)))) {
+          if (!charge(len)) return nullptr;
+          settled_ = {b, len, pending_.data(), static_cast<int32>(pending_.size())};
+          return &settled_;
+        }
         push(s, base, b, len);
-        return;
+        return nullptr;
       }
       zk::cc::report(r, s);
     }
@@ -642,6 +669,7 @@ void Expander::expand(Sym *s) {
   lives_.resize(live_mark);
   segs_.resize(snap);
   if (--nesting_ == 0) abandon_ = false;
+  return nullptr;
 }
 
 } // namespace zk::zkcpp

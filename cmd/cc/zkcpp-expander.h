@@ -137,6 +137,17 @@ private:
 // Expander's scratch room, with its painted names.
 class ArgText;
 
+// A result that is one settled stretch, ending with its last token: read
+// again it would give itself, so the scanner writes it to its sink at once
+// (with a blank first where it would join what was written last) instead
+// of having it pushed. Valid until the next expansion.
+struct Settled {
+  const char *text;
+  int32 len;
+  const int32 *paint; // offsets of its painted names, ascending
+  int32 npaint;
+};
+
 class Expander {
 public:
   Expander();
@@ -154,8 +165,9 @@ public:
   }
 
   // Expands s, whose name has just been read from the current input, and
-  // pushes the result to be read next. Errors are reported and give no text.
-  void expand(Sym *s);
+  // pushes the result to be read next, or returns it when it is settled
+  // whole (null otherwise). Errors are reported and give no text.
+  const Settled *expand(Sym *s);
 
   // Called before each expansion with the count so far (the fuzzer gives up
   // on runaway inputs); null for none.
@@ -181,6 +193,7 @@ private:
   void settle_arg(const Arg &a, const char *t, int32 n);
   void settle_text(const Item &it, int32 n);
   zk::cc::Expand substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len);
+  bool charge(int32 n);
   void push(Sym *s, const Hide *base, char *b, int32 n);
   void give_up();
 
@@ -229,6 +242,7 @@ private:
   static constexpr int32 kSettledRoom = kExpandSize + 4;
   std::vector<int32> pending_settled_;
   int32 nsettled_ = 0;
+  Settled settled_ = {}; // the last result returned settled
 };
 
 class ArgText {
@@ -262,6 +276,12 @@ public:
   }
   // Settled text of lv, [from, to), copied with its painted names.
   void put_settled(Level *lv, int32 from, int32 to);
+  // A settled result, with its painted names.
+  void put_result(const Settled &r) {
+    auto base = static_cast<int32>(ex_.text_.size()) - start_;
+    for (int32 i = 0; i < r.npaint; i++) ex_.paints_.push_back(base + r.paint[i]);
+    ex_.text_.append(r.text, r.text + r.len);
+  }
   // A constant or comment the text's end left open: what follows it in a
   // result would be read as part of it, so nothing of it is settled.
   void open() { open_ = true; }

@@ -7,6 +7,7 @@
 
 #include "cc.h"
 #include "lex.h"
+#include "zkcpp-expander.h"
 
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,8 @@ public:
     }
     for (int32 i = 0; i < k; i++) put(s[i]);
   }
+  // A settled result of an expansion (see Settled): its text as it stands.
+  void put_result(const Settled &r) { put_text(r.text, r.len); }
   // What only text read again needs to know (see ArgText).
   void open() {}
   // The last byte written, to tell whether the next would join it.

@@ -177,7 +177,11 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
     }
     unread(d);
   }
-  ex_.expand(s);
+  if (const Settled *r = ex_.expand(s); r != nullptr && r->len > 0) {
+    // As its first token would be written, were it read again.
+    if (zk::cc::would_join(out_.last(), r->text[0] & 0xFF)) out_.put(' ');
+    out_.put_result(*r);
+  }
   fresh_ = true;
 }
 

@@ -547,11 +547,19 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
     if (arg) {
       const Arg &a = args[p.param];
       for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
-      if (!a.open) settle_arg(a, t, n);
+      if (!a.open) {
+        if (a.nl == 0) {
+          add_settled(n, n + k);
+        } else {
+          settle_arg(a, t, n);
+        }
+      }
+    } else if (p.whole) {
+      add_settled(n, n + k);
     } else {
       settle_text(p, n);
     }
-    memcpy(b + n, t, static_cast<size_t>(k));
+    copy_bytes(b + n, t, static_cast<size_t>(k));
     n += k;
     last = t[k - 1] & 0xFF;
     last_arg = arg;

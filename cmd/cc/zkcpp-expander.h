@@ -87,6 +87,31 @@ struct Level {
   }
 };
 
+// Copies k bytes between buffers that do not overlap. The short runs that
+// names, body pieces and arguments mostly are take a few loads and stores
+// (each pair may overlap in the middle) instead of a call.
+inline void copy_bytes(char *to, const char *from, size_t k) {
+  if (k > 16) {
+    memcpy(to, from, k);
+  } else if (k >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + k - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + k - 8, &b, 8);
+  } else if (k >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + k - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + k - 4, &b, 4);
+  } else if (k > 0) {
+    to[0] = from[0];
+    to[k / 2] = from[k / 2];
+    to[k - 1] = from[k - 1];
+  }
+}
+
 // Bytes that grow without clearing the room they take: the scratch text
 // of the calls under way, written a byte or a run at a time.
 class Bytes {
@@ -113,9 +138,9 @@ public:
   }
   void append(const char *from, const char *to) {
     auto k = static_cast<size_t>(to - from);
-    if (k == 0) return; // an empty argument, maybe before any room is taken (memcpy needs a buffer)
+    if (k == 0) return; // an empty argument, maybe before any room is taken
     if (k > cap_ - n_) grow(k);
-    memcpy(p_ + n_, from, k);
+    copy_bytes(p_ + n_, from, k);
     n_ += k;
   }
 

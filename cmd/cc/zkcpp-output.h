@@ -54,7 +54,7 @@ public:
   void put_name(const char *s, size_t k, bool /*painted*/) {
     if (k == 0) return;
     if (k <= sizeof buf_ - static_cast<size_t>(n_)) {
-      memcpy(buf_ + n_, s, k);
+      copy_bytes(buf_ + n_, s, k);
       n_ += static_cast<int>(k);
       bol_ = false;
       return;
@@ -65,7 +65,7 @@ public:
   // copied as it stands.
   void put_text(const char *s, int32 k) {
     if (k <= static_cast<int32>(sizeof buf_) - n_) {
-      memcpy(buf_ + n_, s, static_cast<size_t>(k));
+      copy_bytes(buf_ + n_, s, static_cast<size_t>(k));
       n_ += k;
       if (k > 0) bol_ = false;
       return;

@@ -49,9 +49,12 @@ bool ends_token(int a, int b) {
   return !(a == '/' && (b == '/' || b == '*'));
 }
 
+// The tables take the low bits of this: the high half of a 64-bit
+// Fibonacci product, where every bit of the pointers counts (their own low
+// bits are mostly alignment).
 uint32_t pointer_hash(const void *a, const void *b) {
-  auto k = reinterpret_cast<uintptr_t>(a) * 31 + reinterpret_cast<uintptr_t>(b);
-  return static_cast<uint32_t>((k ^ (k >> 17)) * 2654435761u);
+  uint64_t k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(a)) * 31 + reinterpret_cast<uintptr_t>(b);
+  return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15u) >> 32);
 }
 
 } // namespace
@@ -460,7 +463,17 @@ void Expander::settle_text(const Item &it, int32 n) {
 // The pieces of stored form m, walked the first time it is met. The
 // settled runs of its text are its runs of bytes where no name, constant or
 // comment begins, which read back as they stand.
-const Expander::Known &Expander::known(const char *m) {
+inline const Expander::Known &Expander::known(const char *m) {
+  if (!known_.empty()) {
+    size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
+    for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
+      if (known_[j].m == m) return known_[j];
+  }
+  return learn(m);
+}
+
+// Walks m, not in the table, and enters it.
+const Expander::Known &Expander::learn(const char *m) {
   if (2 * (nknown_ + 1) > known_.size()) {
     std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0});
     old.swap(known_);
@@ -472,8 +485,7 @@ const Expander::Known &Expander::known(const char *m) {
     }
   }
   size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
-  for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
-    if (known_[j].m == m) return known_[j];
+  while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
   auto at = static_cast<int32>(items_.size());
   auto text = [&](const char *t, int32 k) {
     auto r = static_cast<int32>(runs_.size());
@@ -516,13 +528,26 @@ const Expander::Known &Expander::known(const char *m) {
 
 Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len) {
   constexpr int32 kCap = kExpandSize - 1;
+  // The loop's state is kept in locals: a store into b might otherwise be
+  // taken to change the members, and have them read again.
+  const Item *items = items_.data() + f.at;
+  const char *text = text_.data();
+  int32 *st = pending_settled_.data();
+  int32 ns = 0;
+  auto settle = [&](int32 from, int32 to) { // as add_settled
+    if (ns > 0 && st[ns - 1] == from) {
+      st[ns - 1] = to;
+    } else if (ns + 2 <= kSettledRoom) {
+      st[ns++] = from;
+      st[ns++] = to;
+    }
+  };
   int32 n = 0;
   int last = -1;
   bool last_arg = false;
   pending_.clear();
-  nsettled_ = 0;
   for (int32 i = 0; i < f.n; i++) {
-    const Item &p = items_[f.at + i];
+    const Item &p = items[i];
     const char *t;
     int32 k;
     bool arg = p.param >= 0;
@@ -531,7 +556,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
       k = p.len;
     } else if (arg) {
       if (p.param >= nargs) continue;
-      t = text_.data() + args[p.param].start;
+      t = text + args[p.param].start;
       k = args[p.param].len;
     } else {
       yyerror("syntax in macro expansion: %s", s->name);
@@ -540,7 +565,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
     if (k == 0) continue;
     if ((arg || last_arg) && last >= 0 && would_join(last, t[0] & 0xFF)) {
       if (n >= kCap) return Expand::kTooLong;
-      add_settled(n, n + 1);
+      settle(n, n + 1);
       b[n++] = ' ';
     }
     if (k > kCap - n) return Expand::kTooLong;
@@ -549,21 +574,26 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
       for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
       if (!a.open) {
         if (a.nl == 0) {
-          add_settled(n, n + k);
+          settle(n, n + k);
         } else {
+          nsettled_ = ns;
           settle_arg(a, t, n);
+          ns = nsettled_;
         }
       }
     } else if (p.whole) {
-      add_settled(n, n + k);
+      settle(n, n + k);
     } else {
+      nsettled_ = ns;
       settle_text(p, n);
+      ns = nsettled_;
     }
     copy_bytes(b + n, t, static_cast<size_t>(k));
     n += k;
     last = t[k - 1] & 0xFF;
     last_arg = arg;
   }
+  nsettled_ = ns;
   b[n] = 0;
   *len = n;
   return Expand::kDone;

@@ -212,6 +212,7 @@ private:
     int32 at, n;
   };
   const Known &known(const char *m);
+  [[gnu::noinline]] const Known &learn(const char *m);
   void map_args(const zk::cc::CallArgs &a, size_t snap, Raw *raw);
   void expand_arg(const Raw &r, const Hide *off, Arg *out);
   void add_settled(int32 from, int32 to);

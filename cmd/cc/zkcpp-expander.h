@@ -300,6 +300,8 @@ public:
     tail_ = static_cast<int32>(ex_.text_.size()) - start_;
     put_live(s, k);
   }
+  // Text with no newline, taken as it stands (a constant's bytes).
+  void put_text(const char *s, int32 k) { ex_.text_.append(s, s + k); }
   // Settled text of lv, [from, to), copied with its painted names.
   void put_settled(Level *lv, int32 from, int32 to);
   // A settled result, with its painted names.

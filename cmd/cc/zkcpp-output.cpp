@@ -24,13 +24,12 @@ void Output::flush() {
   n_ = 0;
 }
 
+// The window is full.
 void Output::put_slow(int c) {
-  if (n_ == static_cast<int>(sizeof buf_)) flush();
+  flush();
   buf_[n_++] = static_cast<char>(c);
   if (c == '\n') {
-    if (line_ < INT32_MAX) line_++; // past the int range, lines stay at its end
-    bol_ = true;
-    synced_ = false;
+    end_line();
   } else {
     bol_ = false;
   }

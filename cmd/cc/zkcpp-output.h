@@ -29,9 +29,13 @@ public:
   void flush();
 
   void put(int c) {
-    if (c != '\n' && n_ < static_cast<int>(sizeof buf_)) [[likely]] {
+    if (n_ < static_cast<int>(sizeof buf_)) [[likely]] {
       buf_[n_++] = static_cast<char>(c);
-      bol_ = false;
+      if (c == '\n') {
+        end_line();
+      } else {
+        bol_ = false;
+      }
       return;
     }
     put_slow(c);
@@ -93,6 +97,12 @@ public:
   }
 
 private:
+  // A newline has been written.
+  void end_line() {
+    if (line_ < INT32_MAX) line_++; // past the int range, lines stay at its end
+    bol_ = true;
+    synced_ = false;
+  }
   [[gnu::noinline]] void put_slow(int c);
   [[gnu::noinline]] void place(int32 l);
 

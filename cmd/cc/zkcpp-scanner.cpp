@@ -61,6 +61,17 @@ int32 blanks_at(const char *t, int32 n) {
 template <typename Sink> void Scanner<Sink>::quoted(int q) {
   out_.put(q);
   for (;;) {
+    // The bytes in the buffer that neither end it nor escape one, at once.
+    if (peekc == kNoPeek) {
+      const char *p = fi.p;
+      int32 i = 0;
+      while (i < fi.c && p[i] != q && p[i] != '\\' && p[i] != '\n') i++;
+      if (i > 0) {
+        out_.put_text(p, i);
+        fi.p += i;
+        fi.c -= i;
+      }
+    }
     int c = nextc();
     if (c < 0) {
       out_.open();

@@ -154,7 +154,7 @@ const Hide *Expander::full_set(Level *lv) {
   return lv->full;
 }
 
-Level *Expander::level_at(int depth) {
+inline Level *Expander::level_at(int depth) {
   while (static_cast<int>(levels_.size()) <= depth) levels_.push_back(std::make_unique<Level>());
   Level *lv = levels_[depth].get();
   lv->depth = depth;
@@ -178,14 +178,6 @@ void ArgText::put_settled(Level *lv, int32 from, int32 to) {
   for (; it != lv->paint.end() && *it < to; ++it) ex_.paints_.push_back(base + *it);
 }
 
-int32 ArgText::put_run(uint8_t k, int32 max) {
-  if (peekc != kNoPeek || fi.c <= 0) return 0;
-  int32 m = fi.c < max ? fi.c : max;
-  char *to = ex_.text_.room(static_cast<size_t>(m));
-  int32 n = zk::cc::copy_run(k, to, m);
-  ex_.text_.commit(static_cast<size_t>(n));
-  return n;
-}
 
 // Maps the arguments just gathered back to the texts they were read from
 // (segs_ from snap: the texts being read again when the call began, top
@@ -333,14 +325,18 @@ void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
   } else {
     newio();
     char *b = ionext->b;
-    memcpy(b, src, static_cast<size_t>(r.len));
+    copy_bytes(b, src, static_cast<size_t>(r.len));
     Level *lv = level_at(depth_above());
     lv->sym = nullptr;
     lv->base = off;
     lv->full = nullptr;
     lv->text = b;
     lv->fence = true;
-    lv->paint.assign(paints_.begin() + r.pat, paints_.begin() + r.pat + r.np);
+    if (r.np > 0) {
+      lv->paint.assign(paints_.begin() + r.pat, paints_.begin() + r.pat + r.np);
+    } else {
+      lv->paint.clear();
+    }
     pushio();
     newtext(nullptr, b, r.len);
     iostack->tag = lv;

@@ -39,6 +39,7 @@
 #define ZK_CMD_CC_ZKCPP_EXPANDER_H
 
 #include "cc.h"
+#include "lex.h"
 #include "macro-call.h"
 
 #include <cstdint>
@@ -281,7 +282,14 @@ public:
         live_start_(static_cast<int32>(ex.lives_.size())) {}
 
   void put(int c) { ex_.text_.push_back(static_cast<char>(c)); }
-  int32 put_run(uint8_t k, int32 max = INT32_MAX);
+  int32 put_run(uint8_t k, int32 max = INT32_MAX) {
+    if (peekc != kNoPeek || fi.c <= 0) return 0;
+    int32 m = fi.c < max ? fi.c : max;
+    char *to = ex_.text_.room(static_cast<size_t>(m));
+    int32 n = zk::cc::copy_run(k, to, m);
+    ex_.text_.commit(static_cast<size_t>(n));
+    return n;
+  }
   void puts(const char *s) {
     while (*s) put(*s++);
   }

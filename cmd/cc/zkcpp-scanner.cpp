@@ -282,6 +282,13 @@ template <typename Sink> void Scanner<Sink>::run() {
     // Whether the next byte comes from the buffer, where settled text may begin.
     const Io *from = iostack;
     bool buffered = peekc == kNoPeek;
+    if constexpr (!Sink::kTop) {
+      // The argument's end, as reading on would find it.
+      if (buffered && fi.c <= 0 && iostack != nullptr && iostack->fence) {
+        fi.c = 0;
+        break;
+      }
+    }
     int c = nextc();
     if (c < 0) break;
     if (c == '\n') {

@@ -25,7 +25,7 @@ public:
   void run();
 
 private:
-  void token(int c);
+  [[gnu::always_inline]] inline void token(int c);
   void quoted(int q);
   void block_comment();
   void number(int c);

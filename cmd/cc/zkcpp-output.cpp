@@ -49,6 +49,18 @@ void Output::place(int32 l) {
     f = file_;
     int64_t n = static_cast<int64_t>(seen_at_) + (l - seen_in_);
     at = n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+    // The usual case, a line at or a little after the last one, with the
+    // history as it was: the lines between are written as a block.
+    int32 gap = at - line_;
+    if (at >= line_ && gap <= 8 && gap <= static_cast<int32>(sizeof buf_) - n_) {
+      seen_in_ = l;
+      seen_at_ = at;
+      memset(buf_ + n_, '\n', static_cast<size_t>(gap));
+      n_ += gap;
+      line_ = at;
+      synced_ = true;
+      return;
+    }
   } else {
     histpos(l, &f, &at);
   }

@@ -368,19 +368,23 @@ void Expander::give_up() {
 
 // Counts a result of n bytes against the line's budget; past it, reports
 // the expansion and gives up every call under way, and returns false.
-bool Expander::charge(int32 n) {
+inline bool Expander::charge(int32 n) {
   if (lineno != budget_line_) {
     budget_line_ = lineno;
     budget_ = 0;
   }
   budget_ += n;
-  if (budget_ > kMaxLineExpansion) {
-    yyerror("macro expansion too long: %s", outermost_->name);
-    budget_ = 0;
-    give_up();
+  if (budget_ > kMaxLineExpansion) [[unlikely]] {
+    over_budget();
     return false;
   }
   return true;
+}
+
+void Expander::over_budget() {
+  yyerror("macro expansion too long: %s", outermost_->name);
+  budget_ = 0;
+  give_up();
 }
 
 // Pushes the n bytes of b, the result of s, as the input to read next. base:
@@ -616,7 +620,7 @@ const Settled *Expander::expand(Sym *s) {
     // nothing pushed back, which a pushed result would take after it).
     if (body.whole && body.len < kExpandSize && peekc == kNoPeek &&
         (body.len == 0 || ends_token(f.m[body.off + body.len - 1] & 0xFF, -1))) {
-      zk::cc::trace_expansion(s, f.m + body.off);
+      if (debug[int{'m'}]) zk::cc::trace_expansion(s, f.m + body.off);
       if (!charge(body.len)) return nullptr;
       settled_ = {f.m + body.off, body.len, nullptr, 0};
       return &settled_;
@@ -678,7 +682,7 @@ const Settled *Expander::expand(Sym *s) {
       int32 len = 0;
       r = substitute(s, f, args, a->n, b, &len);
       if (r == Expand::kDone) {
-        zk::cc::trace_expansion(s, b);
+        if (debug[int{'m'}]) zk::cc::trace_expansion(s, b);
         text_.resize(text_mark);
         paints_.resize(paint_mark);
         lives_.resize(live_mark);

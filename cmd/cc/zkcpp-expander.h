@@ -221,6 +221,7 @@ private:
   void settle_text(const Item &it, int32 n);
   zk::cc::Expand substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len);
   bool charge(int32 n);
+  [[gnu::noinline]] void over_budget();
   void push(Sym *s, const Hide *base, char *b, int32 n);
   void give_up();
 

@@ -101,6 +101,14 @@ template <typename Sink> void Scanner<Sink>::quoted(int q) {
 template <typename Sink> void Scanner<Sink>::block_comment() {
   int32 start = lineno;
   out_.put(' ');
+  // The bytes in the buffer that can neither close it nor end a line, at once.
+  if (peekc == kNoPeek) {
+    const char *p = fi.p;
+    int32 i = 0;
+    while (i < fi.c && p[i] != '*' && p[i] != '\n') i++;
+    fi.p += i;
+    fi.c -= i;
+  }
   int c = zk::cc::skip_block_comment(nextc, [this] {
     out_.newline();
     return false;

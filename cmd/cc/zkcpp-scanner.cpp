@@ -169,6 +169,12 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
     out_.put_name(symb, k, false);
     return;
   }
+  macro_name(s, lv, at, k);
+}
+
+// The name of macro s, its k bytes in symb, read from lv (null for a file)
+// at `at`.
+template <typename Sink> void Scanner<Sink>::macro_name(Sym *s, Level *lv, const char *at, int32 k) {
   if (lv != nullptr && (lv->painted_at(static_cast<int32>(at - lv->text)) || lv->hides(s))) {
     out_.put_name(symb, k, true);
     return;

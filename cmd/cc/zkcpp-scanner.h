@@ -29,7 +29,8 @@ private:
   void quoted(int q);
   void block_comment();
   void number(int c);
-  void name(int c);
+  [[gnu::always_inline]] inline void name(int c);
+  [[gnu::noinline]] void macro_name(Sym *s, Level *lv, const char *at, int32 k);
   void directive();
   void find_settled();
   bool copy_settled(const char *at);

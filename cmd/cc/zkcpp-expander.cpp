@@ -546,31 +546,40 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
   int last = -1;
   bool last_arg = false;
   pending_.clear();
-  for (int32 i = 0; i < f.n; i++) {
-    const Item &p = items[i];
+  for (const Item *p = items, *e = items + f.n; p < e; ++p) {
     const char *t;
     int32 k;
-    bool arg = p.param >= 0;
-    if (p.param == Item::kText) {
-      t = f.m + p.off;
-      k = p.len;
-    } else if (arg) {
-      if (p.param >= nargs) continue;
-      t = text + args[p.param].start;
-      k = args[p.param].len;
-    } else {
-      yyerror("syntax in macro expansion: %s", s->name);
-      break;
-    }
-    if (k == 0) continue;
-    if ((arg || last_arg) && last >= 0 && would_join(last, t[0] & 0xFF)) {
-      if (n >= kCap) return Expand::kTooLong;
-      settle(n, n + 1);
-      b[n++] = ' ';
-    }
-    if (k > kCap - n) return Expand::kTooLong;
-    if (arg) {
-      const Arg &a = args[p.param];
+    if (p->param == Item::kText) {
+      t = f.m + p->off;
+      k = p->len;
+      if (k == 0) continue;
+      // Text joins only what an argument left before it.
+      if (last_arg && would_join(last, t[0] & 0xFF)) {
+        if (n >= kCap) return Expand::kTooLong;
+        settle(n, n + 1);
+        b[n++] = ' ';
+      }
+      if (k > kCap - n) return Expand::kTooLong;
+      if (p->whole) {
+        settle(n, n + k);
+      } else {
+        nsettled_ = ns;
+        settle_text(*p, n);
+        ns = nsettled_;
+      }
+      last_arg = false;
+    } else if (p->param >= 0) {
+      if (p->param >= nargs) continue;
+      const Arg &a = args[p->param];
+      t = text + a.start;
+      k = a.len;
+      if (k == 0) continue;
+      if (last >= 0 && would_join(last, t[0] & 0xFF)) {
+        if (n >= kCap) return Expand::kTooLong;
+        settle(n, n + 1);
+        b[n++] = ' ';
+      }
+      if (k > kCap - n) return Expand::kTooLong;
       for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
       if (!a.open) {
         if (a.nl == 0) {
@@ -581,17 +590,14 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
           ns = nsettled_;
         }
       }
-    } else if (p.whole) {
-      settle(n, n + k);
+      last_arg = true;
     } else {
-      nsettled_ = ns;
-      settle_text(p, n);
-      ns = nsettled_;
+      yyerror("syntax in macro expansion: %s", s->name);
+      break;
     }
     copy_bytes(b + n, t, static_cast<size_t>(k));
     n += k;
     last = t[k - 1] & 0xFF;
-    last_arg = arg;
   }
   nsettled_ = ns;
   b[n] = 0;

@@ -345,6 +345,26 @@ template <typename Sink> void Scanner<Sink>::run() {
         copy_settled(fi.p - 1))
       continue;
     token(c);
+    // The tokens that follow in the same buffer, with nothing pushed back,
+    // no expansion begun and no settled stretch ahead, need none of the
+    // checks above but the line's place: punctuation and names go on here.
+    while (!fresh_ && settled_at_ == nullptr && iostack == last_io_ && peekc == kNoPeek && fi.c > 0) {
+      int d = *fi.p & 0xFF;
+      if (kBytes.has(static_cast<char>(d), kPlainByte)) {
+        out_.sync(lineno);
+        fi.p++;
+        fi.c--;
+        out_.put(d);
+        out_.put_run(kPlainByte);
+      } else if (starts_name(d)) {
+        out_.sync(lineno);
+        fi.p++;
+        fi.c--;
+        name(d);
+      } else {
+        break;
+      }
+    }
   }
 }
 

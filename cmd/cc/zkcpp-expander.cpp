@@ -19,7 +19,6 @@ using zk::cc::continues_name;
 using zk::cc::Expand;
 using zk::cc::kMaxParams;
 using zk::cc::starts_name;
-using zk::cc::would_join;
 namespace form = zk::cc::form;
 
 namespace {
@@ -283,7 +282,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
         quote = 0;
       }
     } else {
-      if (crossed && prev >= 0 && would_join(prev, g)) text_.push_back(' ');
+      if (crossed && prev >= 0 && kJoins(prev, g)) text_.push_back(' ');
       if (g == '"' || g == '\'') {
         quote = g;
       } else if (mapped && starts_name(g) && (crossed || prev < 0 || !continues_name(prev))) {
@@ -554,7 +553,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
       k = p->len;
       if (k == 0) continue;
       // Text joins only what an argument left before it.
-      if (last_arg && would_join(last, t[0] & 0xFF)) {
+      if (last_arg && kJoins(last, t[0] & 0xFF)) {
         if (n >= kCap) return Expand::kTooLong;
         settle(n, n + 1);
         b[n++] = ' ';
@@ -574,7 +573,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
       t = text + a.start;
       k = a.len;
       if (k == 0) continue;
-      if (last >= 0 && would_join(last, t[0] & 0xFF)) {
+      if (last >= 0 && kJoins(last, t[0] & 0xFF)) {
         if (n >= kCap) return Expand::kTooLong;
         settle(n, n + 1);
         b[n++] = ' ';

@@ -88,6 +88,18 @@ struct Level {
   }
 };
 
+// zk::cc::would_join as a table, for the paths that ask it of every
+// piece and every text begun: a and b are bytes (0 to 255).
+inline constexpr struct JoinTable {
+  uint8_t bits[256][32] = {};
+  constexpr JoinTable() {
+    for (int a = 0; a < 256; a++)
+      for (int b = 0; b < 256; b++)
+        if (zk::cc::would_join(a, b)) bits[a][b >> 3] |= static_cast<uint8_t>(1 << (b & 7));
+  }
+  bool operator()(int a, int b) const { return (bits[a][b >> 3] >> (b & 7)) & 1; }
+} kJoins;
+
 // Copies k bytes between buffers that do not overlap. The short runs that
 // names, body pieces and arguments mostly are take a few loads and stores
 // (each pair may overlap in the middle) instead of a call.

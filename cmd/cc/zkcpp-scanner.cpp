@@ -204,7 +204,7 @@ template <typename Sink> void Scanner<Sink>::macro_name(Sym *s, Level *lv, const
   }
   if (const Settled *r = ex_.expand(s); r != nullptr && r->len > 0) {
     // As its first token would be written, were it read again.
-    if (zk::cc::would_join(out_.last(), r->text[0] & 0xFF)) out_.put(' ');
+    if (kJoins(out_.last(), r->text[0] & 0xFF)) out_.put(' ');
     out_.put_result(*r);
   }
   fresh_ = true;
@@ -338,7 +338,7 @@ template <typename Sink> void Scanner<Sink>::run() {
     if (iostack != last_io_ || fresh_) {
       last_io_ = iostack;
       fresh_ = false;
-      if (zk::cc::would_join(out_.last(), c)) out_.put(' ');
+      if (kJoins(out_.last(), c)) out_.put(' ');
       find_settled();
     }
     if (settled_at_ != nullptr && buffered && from == iostack && fi.p - 1 >= settled_at_ &&

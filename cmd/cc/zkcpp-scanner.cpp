@@ -47,6 +47,15 @@ bool exponent_sign(int c, int prev) {
   return (c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P');
 }
 
+// Bytes that a string or character constant takes as they are: any but a
+// quote (of either kind, which may end it), a backslash and a newline.
+inline constexpr struct QuotedBytes {
+  bool of[256] = {};
+  constexpr QuotedBytes() {
+    for (int c = 0; c < 256; c++) of[c] = c != '"' && c != '\'' && c != '\\' && c != '\n';
+  }
+} kQuoted;
+
 // The length of the blanks that start t[0, n).
 int32 blanks_at(const char *t, int32 n) {
   int32 i = 0;
@@ -61,11 +70,11 @@ int32 blanks_at(const char *t, int32 n) {
 template <typename Sink> void Scanner<Sink>::quoted(int q) {
   out_.put(q);
   for (;;) {
-    // The bytes in the buffer that neither end it nor escape one, at once.
+    // The bytes in the buffer that can neither end it nor escape one, at once.
     if (peekc == kNoPeek) {
       const char *p = fi.p;
       int32 i = 0;
-      while (i < fi.c && p[i] != q && p[i] != '\\' && p[i] != '\n') i++;
+      while (i < fi.c && kQuoted.of[static_cast<unsigned char>(p[i])]) i++;
       if (i > 0) {
         out_.put_text(p, i);
         fi.p += i;

@@ -301,6 +301,13 @@ template <typename Sink> void Scanner<Sink>::run() {
   bool bol = true;
   char blanks[Sink::kTop ? 256 : 1];
   int nblank = 0;
+  if constexpr (!Sink::kTop) {
+    // An argument's text begins empty: its first token joins nothing, and
+    // may be read on at once.
+    last_io_ = iostack;
+    find_settled();
+    read_on();
+  }
   for (;;) {
     // Whether the next byte comes from the buffer, where settled text may begin.
     const Io *from = iostack;
@@ -354,25 +361,29 @@ template <typename Sink> void Scanner<Sink>::run() {
         copy_settled(fi.p - 1))
       continue;
     token(c);
-    // The tokens that follow in the same buffer, with nothing pushed back,
-    // no expansion begun and no settled stretch ahead, need none of the
-    // checks above but the line's place: punctuation and names go on here.
-    while (!fresh_ && settled_at_ == nullptr && iostack == last_io_ && peekc == kNoPeek && fi.c > 0) {
-      int d = *fi.p & 0xFF;
-      if (kBytes.has(static_cast<char>(d), kPlainByte)) {
-        out_.sync(lineno);
-        fi.p++;
-        fi.c--;
-        out_.put(d);
-        out_.put_run(kPlainByte);
-      } else if (starts_name(d)) {
-        out_.sync(lineno);
-        fi.p++;
-        fi.c--;
-        name(d);
-      } else {
-        break;
-      }
+    read_on();
+  }
+}
+
+// The tokens that follow the last one in the same buffer, with nothing
+// pushed back, no expansion begun and no settled stretch ahead, need none
+// of run's checks but the line's place: punctuation and names go on here.
+template <typename Sink> void Scanner<Sink>::read_on() {
+  while (!fresh_ && settled_at_ == nullptr && iostack == last_io_ && peekc == kNoPeek && fi.c > 0) {
+    int d = *fi.p & 0xFF;
+    if (kBytes.has(static_cast<char>(d), kPlainByte)) {
+      out_.sync(lineno);
+      fi.p++;
+      fi.c--;
+      out_.put(d);
+      out_.put_run(kPlainByte);
+    } else if (starts_name(d)) {
+      out_.sync(lineno);
+      fi.p++;
+      fi.c--;
+      name(d);
+    } else {
+      break;
     }
   }
 }

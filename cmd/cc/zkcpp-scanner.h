@@ -32,6 +32,7 @@ private:
   [[gnu::always_inline]] inline void name(int c);
   [[gnu::noinline]] void macro_name(Sym *s, Level *lv, const char *at, int32 k);
   void directive();
+  [[gnu::always_inline]] inline void read_on();
   void find_settled();
   bool copy_settled(const char *at);
 

@@ -105,6 +105,9 @@ private:
   }
   [[gnu::noinline]] void put_slow(int c);
   [[gnu::noinline]] void place(int32 l);
+  [[gnu::noinline]] void place_at(int32 l);
+  bool history_seen(int32 l) const;
+  int32 line_seen(int32 l) const;
 
   char buf_[8192];
   int n_ = 0;

@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zk::zkcpp {
@@ -89,16 +90,29 @@ struct Level {
 };
 
 // zk::cc::would_join as a table, for the paths that ask it of every
-// piece and every text begun: a and b are bytes (0 to 255).
-inline constexpr struct JoinTable {
-  uint8_t bits[256][32] = {};
-  constexpr JoinTable() {
-    for (int a = 0; a < 256; a++)
-      for (int b = 0; b < 256; b++)
-        if (zk::cc::would_join(a, b)) bits[a][b >> 3] |= static_cast<uint8_t>(1 << (b & 7));
-  }
-  bool operator()(int a, int b) const { return (bits[a][b >> 3] >> (b & 7)) & 1; }
-} kJoins;
+// piece and every text begun: a and b are bytes (0 to 255). Each row is
+// a constant of its own, so that no one evaluation at compile time asks
+// all 65,536 pairs.
+namespace join_table {
+struct Row {
+  uint8_t bits[32] = {};
+};
+constexpr Row make_row(int a) {
+  Row r;
+  for (int b = 0; b < 256; b++)
+    if (zk::cc::would_join(a, b)) r.bits[b >> 3] |= static_cast<uint8_t>(1 << (b & 7));
+  return r;
+}
+template <int A> inline constexpr Row kRow = make_row(A);
+struct Table {
+  Row rows[256];
+  bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
+};
+template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
+  return Table{{kRow<A>...}};
+}
+} // namespace join_table
+inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_sequence<int, 256>{});
 
 // Copies k bytes between buffers that do not overlap. The short runs that
 // names, body pieces and arguments mostly are take a few loads and stores

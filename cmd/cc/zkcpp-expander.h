@@ -30,7 +30,11 @@
 // reading it again. The rescanning rule is still the scanner's: a stretch
 // it reaches any other way (inside a constant of the body, or in a call's
 // arguments) is read as usual, and a stretch whose last token could run on
-// into what follows is not recorded.
+// into what follows is not recorded. A result that is one such stretch
+// from end to end (an object-like body like "(1 + 2)", or a call's result
+// made of such text and settled arguments) is not pushed at all: expand
+// returns it, and the scanner writes it as reading it would have, with a
+// blank before it where it would join what was written last.
 //
 // The Expander owns these levels, the interned sets, the per-line budget
 // and the scratch room of the calls being expanded (a stack, as calls nest

@@ -177,11 +177,17 @@ extern "C" void yyerror(const char *fmt, ...) {
   const char *file;
   int32 line;
   histpos(errline != 0 ? errline : lineno, &file, &line);
-  fprint(2, "%s:%d: ", file, line);
+  // The position, the message and its newline through one buffer: one
+  // write a report, not three, and one formatter set up.
+  Fmt f;
+  char buf[512];
+  fmtfdinit(&f, 2, buf, sizeof buf);
+  fmtprint(&f, "%s:%d: ", file, line);
   va_list args;
   va_start(args, fmt);
-  vfprint(2, fmt, args);
+  fmtvprint(&f, fmt, args);
   va_end(args);
-  fprint(2, "\n");
+  fmtrune(&f, '\n');
+  fmtfdflush(&f);
   nerrors++;
 }

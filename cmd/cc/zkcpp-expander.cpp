@@ -339,6 +339,7 @@ void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
     pushio();
     newtext(nullptr, b, r.len);
     iostack->tag = lv;
+    lv->io = iostack;
     iostack->fence = 1;
     Io *fence = iostack;
     Scanner<ArgText> sc(sink, *this);
@@ -419,6 +420,7 @@ void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
   pushio();
   newtext(nullptr, b, n);
   iostack->tag = lv;
+  lv->io = iostack;
 }
 
 // The body of s with each parameter replaced by its expanded argument
@@ -653,15 +655,28 @@ const Settled *Expander::expand(Sym *s) {
   nesting_++;
   size_t snap = segs_.size();
   size_t text_mark = text_.size(), paint_mark = paints_.size(), live_mark = lives_.size();
-  for (Io *i = iostack; i != nullptr && !i->file; i = i->link) {
-    const char *from = i == iostack ? fi.p : i->p;
-    int32 c = i == iostack ? fi.c : i->c;
-    segs_.push_back({level_of(i), i, from, from + (c > 0 ? c : 0)});
-  }
+  const Level *top = level_of(iostack);
+  const char *top_from = fi.p;
+  int32 top_c = fi.c;
   Expand r = a->read();
   if (r != Expand::kDone) {
     zk::cc::report(r, s);
   } else {
+    // The texts the arguments were read from: the call's, and below it
+    // those the gathering went on to, down to the one it ended in (all of
+    // them when it ended in a file). Only these, not the whole stack, which
+    // a runaway expansion makes thousands deep. The gathering pushes
+    // nothing, so the levels it left, and where each stood when the call
+    // began, are still as they were.
+    if (top != nullptr) {
+      const Level *now = level_of(iostack);
+      for (int d = top->depth; d >= (now != nullptr ? now->depth : 0); d--) {
+        Level *lv = levels_[d].get();
+        const char *from = lv == top ? top_from : lv->io->p;
+        int32 c = lv == top ? top_c : lv->io->c;
+        segs_.push_back({lv, lv->io, from, from + (c > 0 ? c : 0)});
+      }
+    }
     const Hide *base = full_set(level_of(iostack));
     Raw *raw = room.raw;
     map_args(*a, snap, raw);

@@ -76,6 +76,7 @@ struct Level {
   const Hide *base = nullptr;
   const Hide *full = nullptr;
   const char *text = nullptr;
+  const Io *io = nullptr; // the input level that reads text
   int depth = 0;
   bool fence = false;
   std::vector<int32> paint; // offsets of painted names, ascending

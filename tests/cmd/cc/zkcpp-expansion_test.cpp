@@ -309,6 +309,9 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define h(x) x + 2\n#define K ID(h\nK)(3))", "3 + 2 )"},
       {"#define g ID(g\ng) g)", "g g"},
       {"#define N ID(N\nN))", "N )"},
+      // Also from a text below the one the call began in, both read to
+      // their end before the call's ')' in the file.
+      {"#define OPEN ID(\n#define M OPEN M\nM )", "M"},
       // The rest of such a call, gathered from the file, is taken as written.
       {"#define K ID(h\n#define K2() ID(h\nK xy) K 12 x+=1) K2()xy)", "h xy h 12 x += 1 h xy"},
   };

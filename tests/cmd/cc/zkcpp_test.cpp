@@ -237,6 +237,39 @@ TEST_F(Zkcpp, RefusesToLoseOutputOrInput) {
   }
 }
 
+// A close of the output that fails is a write error, as a file system may
+// report a lost write only then; standard output, which zkcpp leaves open,
+// is not closed. (A copy of zkcpp whose closes for writing fail.)
+TEST_F(Zkcpp, AFailingCloseOfTheOutputIsAWriteError) {
+  put("t.c", "#define N 1\nint x = N;\n");
+  std::string emu = ZK_EMULATOR;
+  std::string prog = (emu.empty() ? "" : emu + " ") + ZK_CLOSE_FAILS;
+  Result r = shell(prog + " -o t.i t.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "zkcpp: write error: Input/output error\n");
+  EXPECT_EQ(slurp(dir + "/t.i"), "# 1 \"t.c\"\n\nint x = 1;\n");
+  r = shell(prog + " t.c");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"t.c\"\n\nint x = 1;\n");
+}
+
+// A file in the root folder looks for "name" there, and its marker names
+// the folder as it is joined to the name. It runs in a root of its own, made
+// in a user and mount namespace, which reaches the build through host/.
+TEST_F(Zkcpp, AFileInTheRootFolderIncludesFromIt) {
+  if (!std::string(ZK_EMULATOR).empty()) GTEST_SKIP() << "runs the native program in a root of its own";
+  if (system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no user and mount namespaces here";
+  std::string root = dir + "/root";
+  put("root/a.c", "#include \"x.h\"\nend\n");
+  put("root/x.h", "in x\n");
+  ASSERT_EQ(mkdir((root + "/host").c_str(), 0755), 0);
+  for (std::string l : {"usr", "lib", "lib64", "proc", "dev"}) ASSERT_EQ(symlink(("host/" + l).c_str(), (root + "/" + l).c_str()), 0);
+  Result r = shell("unshare -rm sh -c 'mount --rbind / " + root + "/host && exec chroot " + root +
+                   " /host" ZK_BINARY_DIR "/cmd/cc/zkcpp /a.c'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "# 1 \"/a.c\"\n\n# 1 \"//x.h\"\nin x\n# 2 \"/a.c\"\nend\n");
+}
+
 // A last line without its newline is read as if it had one, and every
 // report of a directive names the directive's own line.
 TEST_F(Zkcpp, LastLinesAndTheLinesOfReports) {
@@ -539,6 +572,10 @@ TEST_F(Zkcpp, PragmaLinesAreThePragmaDirectiveAlone) {
       {"#pragma\tx\n", 0, "", "# 1 \"t.c\"\n#pragma\tx\n"},
       {"#pragmaa 1\n#pragmax\nx\n", 1, "t.c:1: unknown #: pragmaa\nt.c:2: unknown #: pragmax\n",
        "# 1 \"t.c\"\n\n\nx\n"},
+      // Nor a word that differs in its last letter, nor, as the last line,
+      // one letter short of it with the reader's buffer holding an 'a' on.
+      {"#pragmo x\n", 1, "t.c:1: unknown #: pragmo\n", "# 1 \"t.c\"\n\n"},
+      {"aaaaaa\n#pragm", 1, "t.c:2: unknown #: pragm\n", "# 1 \"t.c\"\naaaaaa\n\n"},
   };
   for (const auto &c : cases) {
     put("t.c", c.text);

@@ -6,6 +6,7 @@
 #include <portlib/portlib.h>
 
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 
@@ -156,6 +157,11 @@ Sym *lookup_symb(int32 len);
 // The same without entering a new name: null when the table does not hold
 // it. Every macro's name has been entered, so such a name is no macro.
 Sym *find_symb(int32 len);
+// Counts the times the symbol table has been emptied: a symbol kept aside
+// is still in the table only while this count has not moved.
+namespace zk::cc {
+extern uint32_t symbols_emptied;
+}
 
 // The fast read: the next byte of the current buffer, refilled by filbuf.
 // It does not look at a pushed-back character and counts no lines.
@@ -164,19 +170,32 @@ inline int fastgetc() {
   return *fi.p++ & 0xFF;
 }
 
-// ccgetc's common case inline: a byte other than a newline, with nothing
-// pushed back, taken straight from the buffer. Everything else (and so every
-// newline, which ccgetc counts) goes through ccgetc itself.
+// How ccgetc counts a character read from the buffer: a newline of a
+// named level is one more line.
+inline void count_line(int c) {
+  if (c == '\n' && iostack != nullptr && iostack->file) lineno++;
+}
+
+// ccgetc's common case inline: a byte, with nothing pushed back, taken
+// straight from the buffer and counted as ccgetc counts it. Everything else
+// goes through ccgetc itself.
 inline int nextc() {
   if (peekc == kNoPeek && fi.c > 0) {
     int c = *fi.p & 0xFF;
-    if (c != '\n') {
-      fi.c--;
-      fi.p++;
-      return c;
-    }
+    fi.c--;
+    fi.p++;
+    count_line(c);
+    return c;
   }
   return ccgetc();
+}
+
+// getnsc's loop, inline: the directive module reads through it.
+inline int next_nonblank() {
+  int c;
+  do c = nextc();
+  while (c == ' ' || c == '\t');
+  return c;
 }
 
 static_assert(offsetof(Sym, name) == 0 && offsetof(Sym, macro) == sizeof(char *));

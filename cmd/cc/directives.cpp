@@ -74,12 +74,35 @@ struct FormBuilder {
   int32 len = kBody;
   int32 room = kPiece;
 
+  void grow() {
+    base = static_cast<char *>(allocn(base, room, kPiece));
+    room += kPiece;
+  }
   void add(int c) {
-    if (len == room) {
-      base = static_cast<char *>(allocn(base, room, kPiece));
-      room += kPiece;
-    }
+    if (len == room) grow();
     base[len++] = static_cast<char>(c);
+  }
+  // n bytes of text in which no kEscape stands.
+  void add_plain(const char *s, int32 n) {
+    while (room - len < n) grow();
+    memcpy(base + len, s, static_cast<size_t>(n));
+    len += n;
+  }
+  // The bytes of class k that come next in the input buffer, as copy_run
+  // takes them; kEscape must not be of the class.
+  void add_run(uint8_t k) {
+    for (;;) {
+      len += copy_run(k, base + len, room - len);
+      // What the run wrote past its end is cleared: the form's room stays
+      // zero until it is written, as the arena gave it.
+      if (room - len >= kRunSpill) {
+        memset(base + len, 0, kRunSpill);
+      } else {
+        memset(base + len, 0, static_cast<size_t>(room - len));
+      }
+      if (len < room || !unread_in_buffer() || !kBytes.has(*fi.p, k)) return;
+      grow();
+    }
   }
   void add_param(int i) {
     add(kEscape);
@@ -102,13 +125,14 @@ struct FormBuilder {
 // The parameter list of the macro being defined.
 struct Params {
   char *name[kMaxParams];
+  int32 len[kMaxParams];
   int n = -1; // -1: object-like; 0: an empty list
   int dots = 0;
 
-  // The index of the first parameter called s, or -1.
-  int find(const char *s) const {
+  // The index of the first parameter called s[0, k), or -1.
+  int find(const char *s, int32 k) const {
     for (int i = 0; i < n; i++)
-      if (strcmp(s, name[i]) == 0) return i;
+      if (len[i] == k && memcmp(s, name[i], static_cast<size_t>(k)) == 0) return i;
     return -1;
   }
 };
@@ -118,7 +142,7 @@ struct Params {
 // commas; a 26th parameter is reported here, the syntax error by the caller.
 bool read_params(const Sym *s, Params &p) {
   p.n = 0;
-  int c = getnsc();
+  int c = next_nonblank();
   if (c == ')') return true;
   unget(c);
   for (;;) {
@@ -128,8 +152,9 @@ bool read_params(const Sym *s, Params &p) {
       yyerror("too many arguments in #define: %s", s->name);
       return false;
     }
-    p.name[p.n++] = a->name;
-    c = getnsc();
+    p.name[p.n] = a->name;
+    p.len[p.n++] = a->len;
+    c = next_nonblank();
     if (c == ')') return true;
     if (c != ',' || p.dots) {
       // The list may have run into the newline: leave it to end the line.
@@ -173,16 +198,19 @@ private:
   // A name, perhaps a parameter; also inside quotes.
   int name(int c) {
     int32 k = 0;
-    for (; continues_body_name(c); c = nextc()) {
+    do {
       if (k + 2 > kNsymb) ensuresymb(k + 2); // symb holds kNsymb bytes at least
       symb[k++] = static_cast<char>(c);
-    }
+      // What follows in the buffer in one run, while those bytes hold it.
+      if (k + 2 <= kNsymb) k += copy_run(kBodyNameByte, symb + k, kNsymb - 2 - k);
+      c = nextc();
+    } while (continues_body_name(c));
     symb[k] = 0;
-    int i = p_.find(symb);
+    int i = p_.find(symb, k);
     if (i >= 0) {
       form_.add_param(i);
     } else {
-      for (int32 j = 0; j < k; j++) form_.add(symb[j]);
+      form_.add_plain(symb, k);
     }
     return c;
   }
@@ -244,6 +272,8 @@ private:
   // read, which counts no lines itself.
   int store(int c) {
     form_.add_text(c, p_.n >= 0);
+    // Outside quotes, the text behind it that this rule alone takes, in runs.
+    if (ischr_ == 0) form_.add_run(kBodyTextByte);
     c = fastgetc();
     if (c == '\n') lineno++;
     return c;
@@ -309,7 +339,7 @@ bool is_keyword(Sym *s, const char *name) {
 
 // #pragma lib: a library name recorded in the history.
 void praglib() {
-  int c = getnsc();
+  int c = next_nonblank();
   int close = c == '"' ? '"' : c == '<' ? '>' : 0;
   if (close == 0) {
     unget(c);
@@ -333,22 +363,155 @@ void praglib() {
   macend();
 }
 
+// The rest of a name whose first n bytes are in symb, when the run that
+// read them stopped at the buffer's end or at kMaxName bytes: a byte at a
+// time, then in runs again, keeping kMaxName bytes and counting the rest.
+// Returns the length stored.
+[[gnu::noinline]] int32 read_symb_rest(int32 n) {
+  int32 total = n;
+  for (;;) {
+    int c = nextc();
+    if (!continues_name(c)) {
+      unget(c);
+      break;
+    }
+    if (n < kMaxName) symb[n++] = static_cast<char>(c);
+    total++;
+    int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
+    n += got;
+    total += got;
+    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
+  }
+  symb[n] = 0;
+  if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
+  return n;
+}
+
+// Reads a name into symb as getsym does; returns the length stored, or -1
+// (the character pushed back) when none starts here. Most names end inside
+// the buffer, after the first run.
+[[gnu::always_inline]] inline int32 read_symb() {
+  int c = next_nonblank();
+  if (!starts_name(c)) {
+    unget(c);
+    return -1;
+  }
+  symb[0] = static_cast<char>(c);
+  int32 n = 1 + copy_run(kNameByte, symb + 1, kMaxName - 1);
+  if (!unread_in_buffer() || kBytes.has(*fi.p, kNameByte)) return read_symb_rest(n);
+  symb[n] = 0;
+  if (n > kMaxName - 1) yyerror("symbol too large: %s", symb);
+  return n;
+}
+
+// Rows of mactab that the skipping of a group looks for.
+enum { kIfdefRow = 0, kIfndefRow = 1, kElseRow = 2, kEndifRow = 8, kRows = 9 };
+
+// Whether the NUL-terminated name is the n bytes at s.
+bool is_name(const char *name, const char *s, int32 n) {
+  for (int32 i = 0; i < n; i++)
+    if (name[i] != s[i]) return false;
+  return name[n] == 0;
+}
+
+// The n bytes (fewer than 8) at s in a word whose other bytes are zero; s
+// is readable for 8 bytes.
+uint64_t short_word(const char *s, int32 n) {
+  static constexpr unsigned char kMask[16] = {255, 255, 255, 255, 255, 255, 255, 255};
+  uint64_t w, m;
+  memcpy(&w, s, sizeof w);
+  memcpy(&m, kMask + 8 - n, sizeof m);
+  return w & m;
+}
+
+// mactab's rows by the length and first byte of their names, made once, so
+// that a name is held against one row rather than against each in turn. A
+// key that two rows share, and a name of 8 bytes or more, go through the
+// table in order.
+constexpr int kShort = 8;
+constexpr int kNone = -1, kShared = -2;
+struct {
+  bool made;
+  int8_t row[kShort][32];
+  uint64_t word[kRows];
+} row_index;
+
+[[gnu::noinline]] void make_row_index() {
+  memset(row_index.row, kNone, sizeof row_index.row);
+  for (int i = 0; mactab[i].macname != nullptr; i++) {
+    const char *name = mactab[i].macname;
+    size_t n = strlen(name);
+    if (n == 0 || n >= kShort) continue;
+    char b[kShort] = {};
+    memcpy(b, name, n);
+    row_index.word[i] = short_word(b, static_cast<int32>(n));
+    int8_t &r = row_index.row[n][name[0] & 31];
+    r = r == kNone ? static_cast<int8_t>(i) : kShared;
+  }
+  row_index.made = true;
+}
+
+// The first row of mactab named by the n bytes in symb, or -1, row by row.
+[[gnu::noinline]] int find_row_in_order(int32 n) {
+  for (int i = 0; mactab[i].macname != nullptr; i++)
+    if (is_name(mactab[i].macname, symb, n)) return i;
+  return -1;
+}
+
+// The same through the index.
+int find_row(int32 n) {
+  if (!row_index.made) make_row_index();
+  if (n > 0 && n < kShort) {
+    int r = row_index.row[n][symb[0] & 31];
+    if (r >= 0) return row_index.word[r] == short_word(symb, n) ? r : -1;
+    if (r == kNone) return -1;
+  }
+  return find_row_in_order(n);
+}
+
+// The symbols of mactab's names, kept once entered: a name read after a
+// '#' is entered like any other, and a directive's own name, entered the
+// first time, needs no lookup after that while the table keeps it.
+struct {
+  uint32_t emptied;
+  Sym *sym[kRows];
+} row_syms;
+
+// Enters the name of row (or of no row, -1) that is the n bytes in symb.
+[[gnu::noinline]] void enter_row_name(int32 n, int row) {
+  if (row < 0) {
+    lookup_symb(n);
+    return;
+  }
+  if (row_syms.emptied != symbols_emptied) {
+    row_syms = {};
+    row_syms.emptied = symbols_emptied;
+  }
+  if (row_syms.sym[row] == nullptr) row_syms.sym[row] = lookup_symb(n);
+}
+
+// The row of mactab named by the n bytes in symb, or -1. The name is
+// entered in the symbol table either way, as getsym enters it.
+[[gnu::always_inline]] inline int directive_row(int32 n) {
+  int row = find_row(n);
+  if (row < 0 || row_syms.emptied != symbols_emptied || row_syms.sym[row] == nullptr) enter_row_name(n, row);
+  return row;
+}
+
 // Finds the directive named after the '#' and runs it.
 void dispatch() {
-  Sym *s = getsym();
-  if (s == nullptr) s = slookup("endif");
-  for (int i = 0; mactab[i].macname != nullptr; i++) {
-    if (s->name[0] == mactab[i].macname[0] && strcmp(s->name, mactab[i].macname) == 0) {
-      if (mactab[i].macf != nullptr) {
-        (*mactab[i].macf)();
-      } else {
-        macif(i);
-      }
-      return;
-    }
+  int32 n = read_symb();
+  // No name: the line counts as "#endif" (slookup leaves the name in symb).
+  if (n < 0) n = slookup("endif")->len;
+  int row = directive_row(n);
+  if (row < 0) {
+    yyerror("unknown #: %s", symb);
+    macend();
+  } else if (mactab[row].macf != nullptr) {
+    (*mactab[row].macf)();
+  } else {
+    macif(row);
   }
-  yyerror("unknown #: %s", s->name);
-  macend();
 }
 
 } // namespace
@@ -359,6 +522,7 @@ Mactab mactab[] = {
     {"ifdef", nullptr},  {"ifndef", nullptr}, {"else", nullptr},   {"line", maclin},  {"define", macdef},
     {"include", macinc}, {"undef", macund},   {"pragma", macprag}, {"endif", macend}, {nullptr, nullptr},
 };
+static_assert(sizeof mactab / sizeof mactab[0] == kRows + 1);
 
 // The directive's reports name its own line, also those made once it has
 // read its newline, the lines it continues on, or the group it skips.
@@ -369,38 +533,13 @@ void domacro(void) {
 }
 
 Sym *getsym(void) {
-  int c = getnsc();
-  if (!starts_name(c)) {
-    unget(c);
-    return nullptr;
-  }
-  int n = 0, total = 0;
-  auto keep = [&n, &total](int b) {
-    if (n < kMaxName) symb[n++] = static_cast<char>(b);
-    total++;
-  };
-  for (;;) {
-    keep(c);
-    int32 got = copy_run(kNameByte, symb + n, kMaxName - n);
-    n += got;
-    total += got;
-    // Past the buffer's end, or past kMaxName bytes (counted, not kept), the
-    // name goes on a byte at a time.
-    if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
-    c = nextc();
-    if (!continues_name(c)) {
-      unget(c);
-      break;
-    }
-  }
-  symb[n] = 0;
-  if (total > kMaxName - 1) yyerror("symbol too large: %s", symb);
-  return lookup_symb(n);
+  int32 n = read_symb();
+  return n < 0 ? nullptr : lookup_symb(n);
 }
 
 int getcom(void) {
   for (;;) {
-    int c = getnsc();
+    int c = next_nonblank();
     if (c != '/') return c;
     c = ccgetc();
     if (c == '/') return skip_line_comment(ccgetc);
@@ -417,7 +556,7 @@ int getcom(void) {
 }
 
 int32 getnsn(void) {
-  int c = getnsc();
+  int c = next_nonblank();
   if (!is_digit(c)) {
     unget(c);
     return -1;
@@ -430,7 +569,7 @@ int32 getnsn(void) {
 
 void macend(void) {
   int c;
-  do c = getnsc();
+  do c = next_nonblank();
   while (c != '\n' && c >= 0);
 }
 
@@ -469,18 +608,19 @@ void macif(int f) {
       // A directive met while skipping is reported at its own line.
       int32 at = errline;
       errline = lineno;
-      Sym *s = getsym();
+      int32 n = read_symb();
       errline = at;
-      if (s == nullptr) continue;
-      if (is_keyword(s, "endif")) {
+      if (n < 0) continue;
+      int row = directive_row(n);
+      if (row == kEndifRow) {
         if (l == 0) {
           macend();
           return;
         }
         l--;
-      } else if (is_keyword(s, "ifdef") || is_keyword(s, "ifndef")) {
+      } else if (row == kIfdefRow || row == kIfndefRow) {
         l++;
-      } else if (is_keyword(s, "else") && l == 0 && f != 2) {
+      } else if (row == kElseRow && l == 0 && f != 2) {
         macend();
         return;
       }
@@ -497,7 +637,7 @@ void macif(int f) {
 Sym *getsymdots(int *dots) {
   Sym *s = getsym();
   if (s != nullptr) return s;
-  int c = getnsc();
+  int c = next_nonblank();
   if (c != '.') {
     unget(c);
     return nullptr;
@@ -533,7 +673,7 @@ void macdef(void) {
     }
     c = ccgetc();
   }
-  if (c != '\n' && is_space(c)) c = getnsc();
+  if (c != '\n' && is_space(c)) c = next_nonblank();
   s->macro = BodyReader(s, p).read(c);
   if (debug['m']) print("#define %s %s\n", s->name, s->macro + kBody);
 }
@@ -586,7 +726,7 @@ void macexpandn(Sym *s, char *b, int32 nb) {
 
 void macinc(void) {
   char str[kIncludeName];
-  int c = getnsc();
+  int c = next_nonblank();
   int close = c == '"' ? '"' : c == '<' ? '>' : 0;
   if (close == 0) {
     unget(c);
@@ -743,10 +883,18 @@ void report(Expand r, const Sym *s) {
 }
 
 Expand CallArgs::read() {
-  if (getnsc() != '(') return Expand::kSyntax;
-  int c = ccgetc();
+  if (next_nonblank() != '(') return Expand::kSyntax;
+  // What follows the '(' is left for gather: unread where the buffer holds
+  // it, else read and pushed back.
+  int c;
+  if (unread_in_buffer()) {
+    c = *fi.p & 0xFF;
+    if (c == ')') nextc();
+  } else {
+    c = ccgetc();
+    if (c != ')') unget(c);
+  }
   if (c != ')') { // no argument, not one empty one
-    unget(c);
     n = 1;
     arg[0] = buf_;
     Expand r = gather();
@@ -758,6 +906,9 @@ Expand CallArgs::read() {
 
 Expand CallArgs::gather() {
   for (;;) {
+    // Plain text, which other() alone would take a byte at a time, in one
+    // run, short of the limit that put checks.
+    cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
     int c = nextc();
     Expand r;
     if (c < 0) return Expand::kTooMuch; // as if the buffer had filled
@@ -773,8 +924,6 @@ Expand CallArgs::gather() {
       r = put(' '); // calls may span lines
     } else {
       r = other(c);
-      // The plain text behind it in one run, short of the limit that put checks.
-      if (r == Expand::kGoOn) cp_ += copy_run(kArgByte, cp_, kArgLimit - 1 - static_cast<int32>(cp_ - buf_));
     }
     if (r != Expand::kGoOn) return r;
   }

@@ -188,7 +188,8 @@ extern "C" void newtext(char *name, char *text, int32 n) {
   }
 }
 
-extern "C" void popio(void) {
+// popio's work, inline where filbuf leaves an exhausted level.
+static inline void pop_level(void) {
   Io *i = iostack;
   if (i == nullptr) return;
   if (i->f >= 0) close(i->f);
@@ -207,6 +208,10 @@ extern "C" void popio(void) {
     fi.p = nullptr;
     fi.c = 0;
   }
+}
+
+extern "C" void popio(void) {
+  pop_level();
 }
 
 // Called when fi is exhausted: reads the next block of the current file, or
@@ -247,7 +252,7 @@ extern "C" int filbuf(void) {
         yyerror("read error on %s: %s", i->name ? i->name : "input", strerror(e));
       }
     }
-    popio();
+    pop_level();
   }
 }
 
@@ -263,15 +268,12 @@ extern "C" int ccgetc(void) {
     return c;
   }
   c = fastgetc();
-  if (c == '\n' && iostack != nullptr && iostack->file) lineno++;
+  count_line(c);
   return c;
 }
 
 extern "C" int getnsc(void) {
-  int c;
-  do c = nextc();
-  while (c == ' ' || c == '\t');
-  return c;
+  return next_nonblank();
 }
 
 extern "C" void unget(int c) {

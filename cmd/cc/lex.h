@@ -8,6 +8,8 @@
 #include "cc.h"
 
 #include <cstdint>
+#include <cstring>
+#include <utility>
 
 namespace zk::cc {
 
@@ -86,10 +88,20 @@ constexpr bool would_join(int a, int b) {
 // that the preprocessor passes on as they are once a line has begun (no
 // newline, quote, comment, number or name starts there), those that a
 // macro call's arguments take as plain text (no newline, quote, comment,
-// comma or parenthesis), and those of macro text that zkcpp can copy
-// without reading them again (no newline, and no name, constant or comment
-// starts there).
-enum : uint8_t { kNameByte = 1, kNumberByte = 2, kPlainByte = 4, kArgByte = 8, kSettledByte = 16 };
+// comma or parenthesis), those of macro text that zkcpp can copy without
+// reading them again (no newline, and no name, constant or comment starts
+// there), those that go on a name in a #define body, and those that a
+// #define body stores as they are outside quotes (no name, quote, comment,
+// backslash, newline or '#' there).
+enum : uint8_t {
+  kNameByte = 1,
+  kNumberByte = 2,
+  kPlainByte = 4,
+  kArgByte = 8,
+  kSettledByte = 16,
+  kBodyNameByte = 32,
+  kBodyTextByte = 64,
+};
 inline constexpr struct ByteClasses {
   uint8_t of[256] = {};
   constexpr ByteClasses() {
@@ -101,19 +113,43 @@ inline constexpr struct ByteClasses {
       if (c != '\n' && c != '"' && c != '\'' && c != '/' && c != ',' && c != '(' && c != ')')
         of[c] |= kArgByte;
       if (!starts_name(c) && c != '\n' && c != '"' && c != '\'' && c != '/') of[c] |= kSettledByte;
+      if (continues_body_name(c)) of[c] |= kBodyNameByte;
+      if (!starts_body_name(c) && c != '"' && c != '\'' && c != '/' && c != '\\' && c != '\n' && c != '#')
+        of[c] |= kBodyTextByte;
     }
   }
   bool has(char c, uint8_t k) const { return of[static_cast<unsigned char>(c)] & k; }
 } kBytes;
 
+constexpr int32 kRunSpill = 8;
+
+// How many of the 8 bytes at p, from the first, are of class k: the test
+// unrolled, stopping at the first byte that is not.
+template <size_t... J> inline int32 lead_of_eight(const char *p, uint8_t k, std::index_sequence<J...>) {
+  int32 lead = 8;
+  ((kBytes.has(p[J], k) || (lead = J, false)) && ...);
+  return lead;
+}
+
 // Copies to `to`, from the current buffer with nothing pushed back, at most
 // max of the bytes of class k that come next; stops where the buffer does.
-// Returns how many it took.
+// Returns how many it took. While eight bytes are there to read and room
+// for eight is left, they are copied at once and then tested, so up to
+// kRunSpill bytes of to[i, max) past the i taken may be written too.
 inline int32 copy_run(uint8_t k, char *to, int32 max) {
   if (peekc != kNoPeek) return 0;
   const char *p = fi.p;
   int32 n = fi.c < max ? fi.c : max;
   int32 i = 0;
+  for (; n - i >= 8; i += 8) {
+    int32 lead = lead_of_eight(p + i, k, std::make_index_sequence<8>());
+    memcpy(to + i, p + i, 8);
+    if (lead < 8) {
+      i += lead;
+      n = i; // the byte at i ends the run
+      break;
+    }
+  }
   for (; i < n && kBytes.has(p[i], k); i++) to[i] = p[i];
   fi.c -= i;
   fi.p += i;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace zk::cc {
+uint32_t symbols_emptied;
+}
+
 namespace zk::cc::detail {
 
 [[noreturn]] void out_of_memory() {
@@ -27,11 +31,12 @@ char symb_static[kNsymb];
 int32 nsymb = kNsymb;
 
 // The symbol table: open addressing in a power-of-two table that doubles
-// before it is half full. Each slot holds a symbol's hash beside it, so a
-// probe reads only the slots until the hash agrees, and the symbol (its
+// before it is half full. Each slot holds a symbol's hash and length beside
+// it, so a probe reads only the slots until both agree, and the symbol (its
 // name stored right behind it) only then.
 struct Slot {
   uint32_t hash;
+  int32 len;
   Sym *sym;
 };
 Slot table_static[kNhash];
@@ -78,7 +83,7 @@ uint64_t mix(uint64_t x) {
 // machine's byte order, which only has to be the same from one call to the
 // next. Names that differ in one character (v_1, v_2, ...) spread over the
 // whole table.
-uint32_t hash_name(const char *s, size_t n) {
+[[gnu::always_inline]] inline uint32_t hash_name(const char *s, size_t n) {
   uint64_t h = n;
   if (n > 8) {
     for (; n > 8; s += 8, n -= 8) h = mix(h ^ load64(s));
@@ -92,22 +97,40 @@ uint32_t hash_name(const char *s, size_t n) {
   return static_cast<uint32_t>(mix(h) >> 32);
 }
 
-// Whether the n bytes at a and at b agree: a name of 4 to 16 bytes in two
-// overlapping words from each side.
-bool same_name(const char *a, const char *b, size_t n) {
-  if (n >= 8 && n <= 16) return ((load64(a) ^ load64(b)) | (load64(a + n - 8) ^ load64(b + n - 8))) == 0;
-  if (n >= 4 && n < 8) return ((load32(a) ^ load32(b)) | (load32(a + n - 4) ^ load32(b + n - 4))) == 0;
-  return memcmp(a, b, n) == 0;
+// The slot of the symbol with hash h and name s[0, n), or the empty slot
+// where it goes; same(a, b) says whether two names of n bytes agree.
+template <typename Same>
+[[gnu::always_inline]] inline Slot *probe(uint32_t h, const char *s, int32 n, Same same) {
+  Slot *t = table;
+  uint32_t mask = tsize - 1;
+  for (uint32_t i = h & mask;; i = (i + 1) & mask) {
+    Slot *e = &t[i];
+    if (e->sym == nullptr) return e;
+    if (e->hash == h && e->len == n && same(e->sym->name, s)) return e;
+  }
 }
 
-// The slot of the symbol with hash h and name s[0, n), or the empty slot
-// where it goes.
-Slot *find_slot(uint32_t h, const char *s, int32 n) {
-  for (uint32_t i = h & (tsize - 1);; i = (i + 1) & (tsize - 1)) {
-    Slot *e = &table[i];
-    if (e->sym == nullptr) return e;
-    if (e->hash == h && e->sym->len == n && same_name(e->sym->name, s, static_cast<size_t>(n))) return e;
+// The probe for any length, comparing through memcmp.
+[[gnu::noinline]] Slot *probe_any(uint32_t h, const char *s, int32 n) {
+  return probe(h, s, n,
+               [n](const char *a, const char *b) { return memcmp(a, b, static_cast<size_t>(n)) == 0; });
+}
+
+// find_slot's names of 4 to 16 bytes are compared inline, in two
+// overlapping words from each side, with no call inside the probe.
+[[gnu::always_inline]] inline Slot *find_slot(uint32_t h, const char *s, int32 n) {
+  auto k = static_cast<size_t>(n);
+  if (k >= 8 && k <= 16) {
+    return probe(h, s, n, [k](const char *a, const char *b) {
+      return ((load64(a) ^ load64(b)) | (load64(a + k - 8) ^ load64(b + k - 8))) == 0;
+    });
   }
+  if (k >= 4 && k < 8) {
+    return probe(h, s, n, [k](const char *a, const char *b) {
+      return ((load32(a) ^ load32(b)) | (load32(a + k - 4) ^ load32(b + k - 4))) == 0;
+    });
+  }
+  return probe_any(h, s, n);
 }
 
 // The first empty slot from h on in a table of size slots, for a name known
@@ -136,6 +159,7 @@ void grow_table() {
 void reset_symbols() {
   memset(table, 0, tsize * sizeof *table);
   nsyms = 0;
+  symbols_emptied++;
 }
 
 } // namespace zk::cc::detail
@@ -235,6 +259,7 @@ namespace {
   memcpy(s->name, symb, static_cast<size_t>(len) + 1);
   s->len = len;
   e->hash = h;
+  e->len = len;
   e->sym = s;
   nsyms++;
   return s;

@@ -116,6 +116,103 @@ TEST(Directives, LongNamesAreCutAt497Characters) {
   EXPECT_EQ(form(cut.c_str(), 2), "\0001"s);
 }
 
+// Every name read after a '#' is entered in the symbol table, a
+// directive's own name too, and again after the table has been emptied;
+// a name that skipped text holds is not read.
+TEST(Directives, NamesAfterAHashAreEnteredAfterEachReset) {
+  for (int round = 0; round < 2; round++) {
+    feed("#define X 1\n#undef X\n#ifdef NO\n#ifndef Q\n#bogus\n#endif\n#else\n#endif\n#pragma p\n#odd\n");
+    Captured got = capture([] { drive(); });
+    EXPECT_EQ(got.err, "t.c:10: unknown #: odd\n");
+    for (const char *name :
+         {"define", "X", "undef", "ifdef", "NO", "ifndef", "bogus", "endif", "else", "pragma", "p", "odd"}) {
+      strcpy(symb, name);
+      EXPECT_NE(find_symb(static_cast<int32>(strlen(name))), nullptr) << name << ", round " << round;
+    }
+    strcpy(symb, "Q");
+    EXPECT_EQ(find_symb(1), nullptr) << round;
+  }
+}
+
+// The input may end a text level inside a directive's name, a macro's name
+// or its body: reading goes on in the level below as if the text were one.
+TEST(Directives, NamesAndBodiesGoOnBelowTheEndOfAText) {
+  const struct {
+    const char *top, *below;
+    const char *text;
+    const char *name;
+    std::string form;
+  } cases[] = {
+      {"#def", "ine AB 1\nnext\n", "next\n", "AB",
+       "\0"
+       "1\0\0"s},
+      {"#define AB", "CD 1\nnext\n", "next\n", "ABCD",
+       "\0"
+       "1\0\0"s},
+      {"#define f(a) a+", "a+b\nnext\n", "next\n", "f", "\2#a+#a+b\0\0\0\0"s},
+      {"#define X ab", "cd ef\nnext\n", "next\n", "X", "\0abcd ef\0\0\0\0"s},
+      {"#ifdef NO\nskip\n#end", "if\nnext\n", "next\n", "NO", "<undefined>"},
+      {"#ifdef NO\n#else", "\nin\n#endif\nnext\n", "in\nnext\n", "NO", "<undefined>"},
+  };
+  for (const auto &c : cases) {
+    static std::string top;
+    top = c.top;
+    feed(c.below);
+    newio();
+    pushio();
+    newtext(nullptr, top.data(), static_cast<int32>(top.size()));
+    std::string text;
+    Captured got = capture([&] { text = drive(); });
+    EXPECT_EQ(got.err, "") << c.top;
+    EXPECT_EQ(text, c.text) << c.top;
+    EXPECT_EQ(form(c.name, c.form.size()), c.form) << c.top;
+  }
+}
+
+// Names are read in runs of eight bytes and then one at a time: a name of
+// any length, cut anywhere by the end of a text, is still one name, and so
+// is the body's.
+TEST(Directives, ANameCutAnywhereByTheEndOfATextIsOneName) {
+  std::string letters = "abcdefghijklmnopqrstuvwxyz_0123456789";
+  for (size_t len = 1; len <= 24; len++) {
+    std::string name = "N" + letters.substr(0, len - 1);
+    for (size_t cut = 0; cut <= len; cut++) {
+      static std::string top;
+      top = "#define " + name.substr(0, cut);
+      feed(name.substr(cut) + " " + name + "\nnext\n");
+      newio();
+      pushio();
+      newtext(nullptr, top.data(), static_cast<int32>(top.size()));
+      std::string text;
+      Captured got = capture([&] { text = drive(); });
+      EXPECT_EQ(got.err, "") << top;
+      EXPECT_EQ(text, "next\n") << top;
+      std::string want = "\0"s + name;
+      do want += '\0';
+      while (want.size() % 4 != 0);
+      EXPECT_EQ(form(name.c_str(), want.size()), want) << top;
+    }
+  }
+}
+
+// A body grows a piece of the arena at a time while its text is copied in
+// runs: parameter references fall at every place of a piece.
+TEST(Define, BodiesLongerThanAPieceKeepEveryByte) {
+  for (const char *unit : {"(a)+", "1, a ", "[a]a", "a/2 "}) {
+    std::string body, want = "\3";
+    for (int i = 0; i < 70; i++) body += unit;
+    for (char ch : body + " b") want += ch == 'a' ? "#a"s : ch == 'b' ? "#b"s : std::string(1, ch);
+    do want += '\0';
+    while (want.size() % 4 != 0);
+    feed("#define R(a, b) " + body + " b\nnext\n");
+    std::string text;
+    Captured got = capture([&] { text = drive(); });
+    EXPECT_EQ(got.err, "") << unit;
+    EXPECT_EQ(text, "next\n") << unit;
+    EXPECT_EQ(form("R", want.size()), want) << unit;
+  }
+}
+
 struct FormCase {
   const char *input;
   const char *name;
@@ -347,6 +444,43 @@ TEST(Expand, ArgumentGathering) {
   for (const auto &c : cases) check_expand(c);
 }
 
+// A call's '(' may end a text level, and its arguments go on in the level
+// below, as when a macro's text ends in "f(".
+TEST(Expand, ArgumentsGoOnBelowTheEndOfAText) {
+  const struct {
+    const char *defs;
+    const char *name;
+    const char *top, *below;
+    const char *result, *rest;
+  } cases[] = {
+      {"#define z() Z\n", "z", "(", ")r", "Z", "r"},
+      {"#define one(x) [x]\n", "one", "(", "a)r", "[a]", "r"},
+      {"#define one(x) [x]\n", "one", "(", " )r", "[ ]", "r"},
+      {kF, "f", "(1, ", "2)r", "1+ 2", "r"},
+      {kF, "f", "(1", ",2)r", "1+2", "r"},
+  };
+  for (const auto &c : cases) {
+    static std::string top;
+    top = std::string(c.defs) + c.top;
+    feed(c.below);
+    newio();
+    pushio();
+    newtext(nullptr, top.data(), static_cast<int32>(top.size()));
+    char b[kExpandSize + 2] = {};
+    std::string left;
+    Captured got = capture([&] {
+      int ch;
+      while ((ch = ccgetc()) == '#') domacro();
+      unget(ch);
+      macexpand(slookup(c.name), b);
+      left = rest();
+    });
+    EXPECT_EQ(got.err, "") << top;
+    EXPECT_EQ(std::string(b), c.result) << top;
+    EXPECT_EQ(left, c.rest) << top;
+  }
+}
+
 TEST(Expand, FailuresLeaveAnEmptyResult) {
   const ExpandCase cases[] = {
       {kF, "f", "(1)", "", "t.c:2: argument mismatch expanding: f\n", ""},
@@ -516,7 +650,8 @@ TEST(Line, RecordsRenumberingInTheHistory) {
       {"#line 20 \"x.c\"\n\n#line 30 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 4, 30}, {"(pop)", 4, 0}}},
       // Only a renumbering is updated in place, and only by another one.
       {"#line 20 \"t.c\"\n", {{"t.c", 1, 0}, {"t.c", 2, 20}, {"(pop)", 2, 0}}},
-      {"#line 20 \"x.c\"\n#line 0 \"x.c\"\n", {{"t.c", 1, 0}, {"x.c", 2, 20}, {"x.c", 3, 0}, {"(pop)", 3, 0}}},
+      {"#line 20 \"x.c\"\n#line 0 \"x.c\"\n",
+       {{"t.c", 1, 0}, {"x.c", 2, 20}, {"x.c", 3, 0}, {"(pop)", 3, 0}}},
       {"#line 20 \"x.c\"\n#line 30 \"y.c\"\n",
        {{"t.c", 1, 0}, {"x.c", 2, 20}, {"y.c", 3, 30}, {"(pop)", 3, 0}}},
       {"#line 4294967297\n", {{"t.c", 1, 0}, {"<noname>", 2, 1}, {"(pop)", 2, 0}}},

@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -60,6 +63,19 @@ namespace {
   }
 }
 
+// The rest of Brdline's search, from q on, past the blocks searched inline:
+// memchr, then gather if the delimiter is not buffered. Out of line, so that
+// the search in blocks saves no registers for the call.
+[[gnu::noinline]] void *search_on(Biobuf *bp, unsigned char *p, unsigned char *q, unsigned char d) {
+  if (auto *f = static_cast<unsigned char *>(std::memchr(q, d, static_cast<size_t>(bp->ebuf - q)))) {
+    int k = static_cast<int>(f - p) + 1;
+    bp->rdline = k;
+    bp->icount += k;
+    return p;
+  }
+  return gather(bp, d);
+}
+
 } // namespace
 
 extern "C" void *Brdline(Biobuf *bp, int delim) {
@@ -69,13 +85,27 @@ extern "C" void *Brdline(Biobuf *bp, int delim) {
   auto d = static_cast<unsigned char>(delim);
   unsigned j = 0u - static_cast<unsigned>(bp->icount);
   unsigned char *p = bp->ebuf - j;
-  if (auto *q = static_cast<unsigned char *>(std::memchr(p, d, j))) {
-    int k = static_cast<int>(q - p) + 1;
-    bp->rdline = k;
-    bp->icount += k;
-    return p;
+  unsigned char *q = p;
+#if defined(__SSE2__)
+  // Most lines are short: their first two blocks of 64 bytes, where whole
+  // blocks are buffered, are searched here 16 bytes at a time, without a
+  // call (memchr's call and set-up cost about as much as the search of a
+  // short line). A longer line goes on with memchr, faster over long runs.
+  const __m128i dv = _mm_set1_epi8(static_cast<char>(d));
+  for (int n = 0; n < 2 && bp->ebuf - q >= 64; n++, q += 64) {
+    auto eq = [&](int o) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q + o));
+      return static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, dv))));
+    };
+    if (unsigned long long m = eq(0) | eq(16) << 16 | eq(32) << 32 | eq(48) << 48) {
+      int k = static_cast<int>(q - p) + __builtin_ctzll(m) + 1;
+      bp->rdline = k;
+      bp->icount += k;
+      return p;
+    }
   }
-  return gather(bp, d);
+#endif
+  return search_on(bp, p, q, d);
 }
 
 extern "C" int Blinelen(Biobuf *bp) {

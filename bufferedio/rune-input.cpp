@@ -1,12 +1,12 @@
 // Rune input: Bgetrune gathers one UTF-8 sequence through Bgetc; Bungetrune gives it back.
 #include <bufferedio/biobuf.h>
 
-extern "C" int32 Bgetrune(Biobuf *bp) {
-  int c = Bgetc(bp);
-  if (c < Runeself) { // a one-byte rune, or Beof
-    bp->runesize = 1;
-    return c;
-  }
+namespace {
+
+// Bgetrune after a first byte of Runeself or more: gathers the rest of the
+// sequence. Out of line, so that a one-byte rune saves no registers and sets
+// up no buffer.
+[[gnu::noinline]] int32 gather_rune(Biobuf *bp, int c) {
   char str[UTFmax] = {static_cast<char>(c)};
   int count = 1;
   do {
@@ -22,6 +22,19 @@ extern "C" int32 Bgetrune(Biobuf *bp) {
     count--;
   }
   return static_cast<int32>(r);
+}
+
+} // namespace
+
+// The first byte through the inline fast path of Bgetc: a buffered byte costs
+// no call.
+extern "C" int32 Bgetrune(Biobuf *bp) {
+  int c = BGETC(bp);
+  if (c < Runeself) { // a one-byte rune, or Beof
+    bp->runesize = 1;
+    return c;
+  }
+  return gather_rune(bp, c);
 }
 
 extern "C" int Bungetrune(Biobuf *bp) {

@@ -106,6 +106,11 @@ function(zk_library name)
       VERSION ${PROJECT_VERSION} SOVERSION ${ZK_ABI_VERSION} LINKER_LANGUAGE CXX LINK_DEPENDS ${map})
     target_include_directories(${name}_shared ${includes})
     target_link_options(${name}_shared PRIVATE -Wl,--version-script=${map})
+    # The library's calls to its own exported functions (Bgetrune to Bgetc,
+    # Brdstr to Brdline, print to dofmt) bind inside the shared object, as
+    # they do in the archive: without this each went through the PLT, an
+    # indirect jump per byte in Bgetrune. Exports and variables are unchanged.
+    target_link_options(${name}_shared PRIVATE -Wl,-Bsymbolic-functions)
     # Every symbol resolved at link time: the C++ runtime becomes a
     # dependency of the shared object. The sanitizers' runtimes are linked
     # into programs only, so their builds cannot ask for this.

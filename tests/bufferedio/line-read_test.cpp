@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -157,6 +158,39 @@ TEST(LineReadFile, LinesOfARealFile) {
   EXPECT_EQ(got, text);
   EXPECT_EQ(Blinelen(b), 0);
   Bterm(b);
+}
+
+// Every line length up to past two 64-byte blocks, at every offset in the
+// buffer, with delimiters of either sign and filler bytes one bit away from
+// them: each line comes back whole, with the length it was written with.
+TEST(LineReadFile, EveryLineLengthWithDelimitersOfAnyByte) {
+  for (int d : {int{'\n'}, 0x00, 0x80, 0xff}) {
+    SCOPED_TRACE(d);
+    std::string text;
+    std::vector<int> lengths;
+    for (int i = 0; text.size() < 3 * Bsize; i++) {
+      int n = (i * 7) % 150;
+      for (int k = 0; k < n; k++) text += static_cast<char>(d ^ (k % 3 == 0 ? 1 : k % 3 == 1 ? 0x80 : 0x20));
+      text += static_cast<char>(d);
+      lengths.push_back(n + 1);
+    }
+    biotest::TempFile f(text);
+    Biobuf *b = Bopen(f.path().c_str(), O_RDONLY);
+    ASSERT_NE(b, nullptr);
+    std::string got;
+    size_t i = 0;
+    // The delimiter as a plain char of the platform passes it: only its low 8 bits count.
+    while (auto *p = static_cast<char *>(Brdline(b, static_cast<char>(d)))) {
+      ASSERT_LT(i, lengths.size());
+      ASSERT_EQ(Blinelen(b), lengths[i]) << "line " << i;
+      got.append(p, Blinelen(b));
+      i++;
+    }
+    EXPECT_EQ(i, lengths.size());
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(Blinelen(b), 0);
+    Bterm(b);
+  }
 }
 
 } // namespace

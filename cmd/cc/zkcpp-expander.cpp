@@ -19,7 +19,6 @@ using zk::cc::continues_name;
 using zk::cc::Expand;
 using zk::cc::kMaxParams;
 using zk::cc::starts_name;
-using zk::cc::would_join;
 namespace form = zk::cc::form;
 
 namespace {
@@ -49,9 +48,12 @@ bool ends_token(int a, int b) {
   return !(a == '/' && (b == '/' || b == '*'));
 }
 
+// The tables take the low bits of this: the high half of a 64-bit
+// Fibonacci product, where every bit of the pointers counts (their own low
+// bits are mostly alignment).
 uint32_t pointer_hash(const void *a, const void *b) {
-  auto k = reinterpret_cast<uintptr_t>(a) * 31 + reinterpret_cast<uintptr_t>(b);
-  return static_cast<uint32_t>((k ^ (k >> 17)) * 2654435761u);
+  uint64_t k = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(a)) * 31 + reinterpret_cast<uintptr_t>(b);
+  return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15u) >> 32);
 }
 
 } // namespace
@@ -87,6 +89,7 @@ struct Expander::Item {
   int32 off, len; // text: form bytes [off, off + len)
   int param;      // the parameter, or kText, or kCut (an escape cut off by the body's end)
   int32 runs, nruns;
+  bool whole; // text that is one settled run
 };
 
 Expander::Expander() : pending_settled_(kSettledRoom) {}
@@ -150,7 +153,7 @@ const Hide *Expander::full_set(Level *lv) {
   return lv->full;
 }
 
-Level *Expander::level_at(int depth) {
+inline Level *Expander::level_at(int depth) {
   while (static_cast<int>(levels_.size()) <= depth) levels_.push_back(std::make_unique<Level>());
   Level *lv = levels_[depth].get();
   lv->depth = depth;
@@ -174,14 +177,6 @@ void ArgText::put_settled(Level *lv, int32 from, int32 to) {
   for (; it != lv->paint.end() && *it < to; ++it) ex_.paints_.push_back(base + *it);
 }
 
-int32 ArgText::put_run(uint8_t k, int32 max) {
-  if (peekc != kNoPeek || fi.c <= 0) return 0;
-  int32 m = fi.c < max ? fi.c : max;
-  char *to = ex_.text_.room(static_cast<size_t>(m));
-  int32 n = zk::cc::copy_run(k, to, m);
-  ex_.text_.commit(static_cast<size_t>(n));
-  return n;
-}
 
 // Maps the arguments just gathered back to the texts they were read from
 // (segs_ from snap: the texts being read again when the call began, top
@@ -287,7 +282,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
         quote = 0;
       }
     } else {
-      if (crossed && prev >= 0 && would_join(prev, g)) text_.push_back(' ');
+      if (crossed && prev >= 0 && kJoins(prev, g)) text_.push_back(' ');
       if (g == '"' || g == '\'') {
         quote = g;
       } else if (mapped && starts_name(g) && (crossed || prev < 0 || !continues_name(prev))) {
@@ -329,14 +324,18 @@ void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
   } else {
     newio();
     char *b = ionext->b;
-    memcpy(b, src, static_cast<size_t>(r.len));
+    copy_bytes(b, src, static_cast<size_t>(r.len));
     Level *lv = level_at(depth_above());
     lv->sym = nullptr;
     lv->base = off;
     lv->full = nullptr;
     lv->text = b;
     lv->fence = true;
-    lv->paint.assign(paints_.begin() + r.pat, paints_.begin() + r.pat + r.np);
+    if (r.np > 0) {
+      lv->paint.assign(paints_.begin() + r.pat, paints_.begin() + r.pat + r.np);
+    } else {
+      lv->paint.clear();
+    }
     pushio();
     newtext(nullptr, b, r.len);
     iostack->tag = lv;
@@ -367,20 +366,31 @@ void Expander::give_up() {
   for (Io *i = iostack != nullptr ? iostack->link : nullptr; i != nullptr && !i->file; i = i->link) i->c = 0;
 }
 
-// Pushes the n bytes of b, the result of s, as the input to read next. base:
-// the macros that did not expand where the call was read.
-void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
+// Counts a result of n bytes against the line's budget; past it, reports
+// the expansion and gives up every call under way, and returns false.
+inline bool Expander::charge(int32 n) {
   if (lineno != budget_line_) {
     budget_line_ = lineno;
     budget_ = 0;
   }
   budget_ += n;
-  if (budget_ > kMaxLineExpansion) {
-    yyerror("macro expansion too long: %s", outermost_->name);
-    budget_ = 0;
-    give_up();
-    return;
+  if (budget_ > kMaxLineExpansion) [[unlikely]] {
+    over_budget();
+    return false;
   }
+  return true;
+}
+
+void Expander::over_budget() {
+  yyerror("macro expansion too long: %s", outermost_->name);
+  budget_ = 0;
+  give_up();
+}
+
+// Pushes the n bytes of b, the result of s, as the input to read next. base:
+// the macros that did not expand where the call was read.
+void Expander::push(Sym *s, const Hide *base, char *b, int32 n) {
+  if (!charge(n)) return;
   if (peekc != kNoPeek) {
     if (peekc >= 0) {
       b[n++] = static_cast<char>(peekc);
@@ -454,7 +464,17 @@ void Expander::settle_text(const Item &it, int32 n) {
 // The pieces of stored form m, walked the first time it is met. The
 // settled runs of its text are its runs of bytes where no name, constant or
 // comment begins, which read back as they stand.
-const Expander::Known &Expander::known(const char *m) {
+inline const Expander::Known &Expander::known(const char *m) {
+  if (!known_.empty()) {
+    size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
+    for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
+      if (known_[j].m == m) return known_[j];
+  }
+  return learn(m);
+}
+
+// Walks m, not in the table, and enters it.
+const Expander::Known &Expander::learn(const char *m) {
   if (2 * (nknown_ + 1) > known_.size()) {
     std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0});
     old.swap(known_);
@@ -466,8 +486,7 @@ const Expander::Known &Expander::known(const char *m) {
     }
   }
   size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
-  for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
-    if (known_[j].m == m) return known_[j];
+  while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
   auto at = static_cast<int32>(items_.size());
   auto text = [&](const char *t, int32 k) {
     auto r = static_cast<int32>(runs_.size());
@@ -482,8 +501,9 @@ const Expander::Known &Expander::known(const char *m) {
       }
       i = e;
     }
-    items_.push_back(
-        {static_cast<int32>(t - m), k, Item::kText, r, (static_cast<int32>(runs_.size()) - r) / 2});
+    auto nruns = (static_cast<int32>(runs_.size()) - r) / 2;
+    bool whole = k == 0 || (nruns == 1 && runs_[r] == 0 && runs_[r + 1] == k);
+    items_.push_back({static_cast<int32>(t - m), k, Item::kText, r, nruns, whole});
   };
   if (form::object_like(m)) {
     const char *body = form::body(m);
@@ -495,9 +515,9 @@ const Expander::Known &Expander::known(const char *m) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
-        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0});
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false});
       } else {
-        items_.push_back({0, 0, Item::kCut, 0, 0});
+        items_.push_back({0, 0, Item::kCut, 0, 0, false});
         break;
       }
     }
@@ -509,53 +529,85 @@ const Expander::Known &Expander::known(const char *m) {
 
 Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len) {
   constexpr int32 kCap = kExpandSize - 1;
+  // The loop's state is kept in locals: a store into b might otherwise be
+  // taken to change the members, and have them read again.
+  const Item *items = items_.data() + f.at;
+  const char *text = text_.data();
+  int32 *st = pending_settled_.data();
+  int32 ns = 0;
+  auto settle = [&](int32 from, int32 to) { // as add_settled
+    if (ns > 0 && st[ns - 1] == from) {
+      st[ns - 1] = to;
+    } else if (ns + 2 <= kSettledRoom) {
+      st[ns++] = from;
+      st[ns++] = to;
+    }
+  };
   int32 n = 0;
   int last = -1;
   bool last_arg = false;
   pending_.clear();
-  nsettled_ = 0;
-  for (int32 i = 0; i < f.n; i++) {
-    const Item &p = items_[f.at + i];
+  for (const Item *p = items, *e = items + f.n; p < e; ++p) {
     const char *t;
     int32 k;
-    bool arg = p.param >= 0;
-    if (p.param == Item::kText) {
-      t = f.m + p.off;
-      k = p.len;
-    } else if (arg) {
-      if (p.param >= nargs) continue;
-      t = text_.data() + args[p.param].start;
-      k = args[p.param].len;
+    if (p->param == Item::kText) {
+      t = f.m + p->off;
+      k = p->len;
+      if (k == 0) continue;
+      // Text joins only what an argument left before it.
+      if (last_arg && kJoins(last, t[0] & 0xFF)) {
+        if (n >= kCap) return Expand::kTooLong;
+        settle(n, n + 1);
+        b[n++] = ' ';
+      }
+      if (k > kCap - n) return Expand::kTooLong;
+      if (p->whole) {
+        settle(n, n + k);
+      } else {
+        nsettled_ = ns;
+        settle_text(*p, n);
+        ns = nsettled_;
+      }
+      last_arg = false;
+    } else if (p->param >= 0) {
+      if (p->param >= nargs) continue;
+      const Arg &a = args[p->param];
+      t = text + a.start;
+      k = a.len;
+      if (k == 0) continue;
+      if (last >= 0 && kJoins(last, t[0] & 0xFF)) {
+        if (n >= kCap) return Expand::kTooLong;
+        settle(n, n + 1);
+        b[n++] = ' ';
+      }
+      if (k > kCap - n) return Expand::kTooLong;
+      for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
+      if (!a.open) {
+        if (a.nl == 0) {
+          settle(n, n + k);
+        } else {
+          nsettled_ = ns;
+          settle_arg(a, t, n);
+          ns = nsettled_;
+        }
+      }
+      last_arg = true;
     } else {
       yyerror("syntax in macro expansion: %s", s->name);
       break;
     }
-    if (k == 0) continue;
-    if ((arg || last_arg) && last >= 0 && would_join(last, t[0] & 0xFF)) {
-      if (n >= kCap) return Expand::kTooLong;
-      add_settled(n, n + 1);
-      b[n++] = ' ';
-    }
-    if (k > kCap - n) return Expand::kTooLong;
-    if (arg) {
-      const Arg &a = args[p.param];
-      for (int32 j = 0; j < a.np; j++) pending_.push_back(n + paints_[a.pat + j]);
-      if (!a.open) settle_arg(a, t, n);
-    } else {
-      settle_text(p, n);
-    }
-    memcpy(b + n, t, static_cast<size_t>(k));
+    copy_bytes(b + n, t, static_cast<size_t>(k));
     n += k;
     last = t[k - 1] & 0xFF;
-    last_arg = arg;
   }
+  nsettled_ = ns;
   b[n] = 0;
   *len = n;
   return Expand::kDone;
 }
 
-void Expander::expand(Sym *s) {
-  if (abandon_) return;
+const Settled *Expander::expand(Sym *s) {
+  if (abandon_) return nullptr;
   // Only a source line's expansion starts here, none under way to hold on
   // to the forms known: past a bound they are forgotten, to keep the room
   // small where a file defines macro after macro.
@@ -569,21 +621,31 @@ void Expander::expand(Sym *s) {
   if (here == nullptr) outermost_ = s;
   if (on_expand != nullptr) on_expand(++count_);
   if (form::object_like(s->macro)) {
+    const Known &f = known(s->macro);
+    const Item &body = items_[f.at];
+    // A body that reads back as it stands is the result as it is (with
+    // nothing pushed back, which a pushed result would take after it).
+    if (body.whole && body.len < kExpandSize && peekc == kNoPeek &&
+        (body.len == 0 || ends_token(f.m[body.off + body.len - 1] & 0xFF, -1))) {
+      if (debug[int{'m'}]) zk::cc::trace_expansion(s, f.m + body.off);
+      if (!charge(body.len)) return nullptr;
+      settled_ = {f.m + body.off, body.len, nullptr, 0};
+      return &settled_;
+    }
     newio();
     char *b = ionext->b;
     macexpandn(s, b, kExpandSize);
     auto n = static_cast<int32>(strlen(b));
     pending_.clear();
     nsettled_ = 0;
-    const Known &f = known(s->macro);
-    if (n == items_[f.at].len) settle_text(items_[f.at], 0); // not when the body was refused
+    if (n == body.len) settle_text(body, 0); // not when the body was refused
     push(s, full_set(here), b, n);
-    return;
+    return nullptr;
   }
   if (nesting_ >= kMaxNesting) {
     yyerror("macro expansion too long: %s", outermost_->name);
     give_up();
-    return;
+    return nullptr;
   }
 
   // The call's arguments, as written; what they were read from is noted first.
@@ -640,14 +702,22 @@ void Expander::expand(Sym *s) {
       int32 len = 0;
       r = substitute(s, f, args, a->n, b, &len);
       if (r == Expand::kDone) {
-        zk::cc::trace_expansion(s, b);
+        if (debug[int{'m'}]) zk::cc::trace_expansion(s, b);
         text_.resize(text_mark);
         paints_.resize(paint_mark);
         lives_.resize(live_mark);
         segs_.resize(snap);
         nesting_--;
+        // One settled stretch ending with its last token: the result as it is.
+        if (peekc == kNoPeek &&
+            (len == 0 || (nsettled_ == 2 && pending_settled_[0] == 0 && pending_settled_[1] == len &&
+                          ends_token(b[len - 1] & 0xFF, -1)))) {
+          if (!charge(len)) return nullptr;
+          settled_ = {b, len, pending_.data(), static_cast<int32>(pending_.size())};
+          return &settled_;
+        }
         push(s, base, b, len);
-        return;
+        return nullptr;
       }
       zk::cc::report(r, s);
     }
@@ -657,6 +727,7 @@ void Expander::expand(Sym *s) {
   lives_.resize(live_mark);
   segs_.resize(snap);
   if (--nesting_ == 0) abandon_ = false;
+  return nullptr;
 }
 
 } // namespace zk::zkcpp

@@ -30,7 +30,11 @@
 // reading it again. The rescanning rule is still the scanner's: a stretch
 // it reaches any other way (inside a constant of the body, or in a call's
 // arguments) is read as usual, and a stretch whose last token could run on
-// into what follows is not recorded.
+// into what follows is not recorded. A result that is one such stretch
+// from end to end (an object-like body like "(1 + 2)", or a call's result
+// made of such text and settled arguments) is not pushed at all: expand
+// returns it, and the scanner writes it as reading it would have, with a
+// blank before it where it would join what was written last.
 //
 // The Expander owns these levels, the interned sets, the per-line budget
 // and the scratch room of the calls being expanded (a stack, as calls nest
@@ -39,12 +43,14 @@
 #define ZK_CMD_CC_ZKCPP_EXPANDER_H
 
 #include "cc.h"
+#include "lex.h"
 #include "macro-call.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zk::zkcpp {
@@ -88,6 +94,56 @@ struct Level {
   }
 };
 
+// zk::cc::would_join as a table, for the paths that ask it of every
+// piece and every text begun: a and b are bytes (0 to 255). Each row is
+// a constant of its own, so that no one evaluation at compile time asks
+// all 65,536 pairs.
+namespace join_table {
+struct Row {
+  uint8_t bits[32] = {};
+};
+constexpr Row make_row(int a) {
+  Row r;
+  for (int b = 0; b < 256; b++)
+    if (zk::cc::would_join(a, b)) r.bits[b >> 3] |= static_cast<uint8_t>(1 << (b & 7));
+  return r;
+}
+template <int A> inline constexpr Row kRow = make_row(A);
+struct Table {
+  Row rows[256];
+  bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
+};
+template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
+  return Table{{kRow<A>...}};
+}
+} // namespace join_table
+inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_sequence<int, 256>{});
+
+// Copies k bytes between buffers that do not overlap. The short runs that
+// names, body pieces and arguments mostly are take a few loads and stores
+// (each pair may overlap in the middle) instead of a call.
+inline void copy_bytes(char *to, const char *from, size_t k) {
+  if (k > 16) {
+    memcpy(to, from, k);
+  } else if (k >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + k - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + k - 8, &b, 8);
+  } else if (k >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + k - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + k - 4, &b, 4);
+  } else if (k > 0) {
+    to[0] = from[0];
+    to[k / 2] = from[k / 2];
+    to[k - 1] = from[k - 1];
+  }
+}
+
 // Bytes that grow without clearing the room they take: the scratch text
 // of the calls under way, written a byte or a run at a time.
 class Bytes {
@@ -114,9 +170,9 @@ public:
   }
   void append(const char *from, const char *to) {
     auto k = static_cast<size_t>(to - from);
-    if (k == 0) return; // an empty argument, maybe before any room is taken (memcpy needs a buffer)
+    if (k == 0) return; // an empty argument, maybe before any room is taken
     if (k > cap_ - n_) grow(k);
-    memcpy(p_ + n_, from, k);
+    copy_bytes(p_ + n_, from, k);
     n_ += k;
   }
 
@@ -138,6 +194,17 @@ private:
 // Expander's scratch room, with its painted names.
 class ArgText;
 
+// A result that is one settled stretch, ending with its last token: read
+// again it would give itself, so the scanner writes it to its sink at once
+// (with a blank first where it would join what was written last) instead
+// of having it pushed. Valid until the next expansion.
+struct Settled {
+  const char *text;
+  int32 len;
+  const int32 *paint; // offsets of its painted names, ascending
+  int32 npaint;
+};
+
 class Expander {
 public:
   Expander();
@@ -155,8 +222,9 @@ public:
   }
 
   // Expands s, whose name has just been read from the current input, and
-  // pushes the result to be read next. Errors are reported and give no text.
-  void expand(Sym *s);
+  // pushes the result to be read next, or returns it when it is settled
+  // whole (null otherwise). Errors are reported and give no text.
+  const Settled *expand(Sym *s);
 
   // Called before each expansion with the count so far (the fuzzer gives up
   // on runaway inputs); null for none.
@@ -176,12 +244,15 @@ private:
     int32 at, n;
   };
   const Known &known(const char *m);
+  [[gnu::noinline]] const Known &learn(const char *m);
   void map_args(const zk::cc::CallArgs &a, size_t snap, Raw *raw);
   void expand_arg(const Raw &r, const Hide *off, Arg *out);
   void add_settled(int32 from, int32 to);
   void settle_arg(const Arg &a, const char *t, int32 n);
   void settle_text(const Item &it, int32 n);
   zk::cc::Expand substitute(Sym *s, const Known &f, const Arg *args, int nargs, char *b, int32 *len);
+  bool charge(int32 n);
+  [[gnu::noinline]] void over_budget();
   void push(Sym *s, const Hide *base, char *b, int32 n);
   void give_up();
 
@@ -230,6 +301,7 @@ private:
   static constexpr int32 kSettledRoom = kExpandSize + 4;
   std::vector<int32> pending_settled_;
   int32 nsettled_ = 0;
+  Settled settled_ = {}; // the last result returned settled
 };
 
 class ArgText {
@@ -242,7 +314,14 @@ public:
         live_start_(static_cast<int32>(ex.lives_.size())) {}
 
   void put(int c) { ex_.text_.push_back(static_cast<char>(c)); }
-  int32 put_run(uint8_t k, int32 max = INT32_MAX);
+  int32 put_run(uint8_t k, int32 max = INT32_MAX) {
+    if (peekc != kNoPeek || fi.c <= 0) return 0;
+    int32 m = fi.c < max ? fi.c : max;
+    char *to = ex_.text_.room(static_cast<size_t>(m));
+    int32 n = zk::cc::copy_run(k, to, m);
+    ex_.text_.commit(static_cast<size_t>(n));
+    return n;
+  }
   void puts(const char *s) {
     while (*s) put(*s++);
   }
@@ -261,8 +340,16 @@ public:
     tail_ = static_cast<int32>(ex_.text_.size()) - start_;
     put_live(s, k);
   }
+  // Text with no newline, taken as it stands (a constant's bytes).
+  void put_text(const char *s, int32 k) { ex_.text_.append(s, s + k); }
   // Settled text of lv, [from, to), copied with its painted names.
   void put_settled(Level *lv, int32 from, int32 to);
+  // A settled result, with its painted names.
+  void put_result(const Settled &r) {
+    auto base = static_cast<int32>(ex_.text_.size()) - start_;
+    for (int32 i = 0; i < r.npaint; i++) ex_.paints_.push_back(base + r.paint[i]);
+    ex_.text_.append(r.text, r.text + r.len);
+  }
   // A constant or comment the text's end left open: what follows it in a
   // result would be read as part of it, so nothing of it is settled.
   void open() { open_ = true; }

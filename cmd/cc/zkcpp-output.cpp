@@ -24,32 +24,59 @@ void Output::flush() {
   n_ = 0;
 }
 
+// The window is full.
 void Output::put_slow(int c) {
-  if (n_ == static_cast<int>(sizeof buf_)) flush();
+  flush();
   buf_[n_++] = static_cast<char>(c);
   if (c == '\n') {
-    if (line_ < INT32_MAX) line_++; // past the int range, lines stay at its end
-    bol_ = true;
-    synced_ = false;
+    end_line();
   } else {
     bol_ = false;
   }
 }
 
-// With blank lines for a short gap in the same file, a marker otherwise.
 // While the line history stays as it was at the last placing, the file is
 // the same and the lines run on from there: histpos would say the same, as
 // no entry has been added or changed since (the test of ehist against the
 // entry seen covers the empty history too, where both are null and the
 // file is still unknown).
+inline bool Output::history_seen(int32 l) const {
+  return file_ != nullptr && ehist == seen_ && ehist != nullptr && ehist->line == seen_line_ &&
+         ehist->offset == seen_offset_ && l >= seen_in_ && l >= ehist->line;
+}
+
+inline int32 Output::line_seen(int32 l) const {
+  int64_t n = static_cast<int64_t>(seen_at_) + (l - seen_in_);
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+}
+
+// The usual case, a line at or a little after the last one with the history
+// as it was, writes the lines between as a block; any other is placed by
+// place_at.
 void Output::place(int32 l) {
+  if (history_seen(l)) {
+    int32 at = line_seen(l);
+    int32 gap = at - line_;
+    if (at >= line_ && gap <= 8 && gap <= static_cast<int32>(sizeof buf_) - n_) {
+      seen_in_ = l;
+      seen_at_ = at;
+      memset(buf_ + n_, '\n', static_cast<size_t>(gap));
+      n_ += gap;
+      line_ = at;
+      synced_ = true;
+      return;
+    }
+  }
+  place_at(l);
+}
+
+// With blank lines for a short gap in the same file, a marker otherwise.
+void Output::place_at(int32 l) {
   const char *f;
   int32 at;
-  if (file_ != nullptr && ehist == seen_ && ehist != nullptr && ehist->line == seen_line_ &&
-      ehist->offset == seen_offset_ && l >= seen_in_ && l >= ehist->line) {
+  if (history_seen(l)) {
     f = file_;
-    int64_t n = static_cast<int64_t>(seen_at_) + (l - seen_in_);
-    at = n > INT32_MAX ? INT32_MAX : static_cast<int32>(n);
+    at = line_seen(l);
   } else {
     histpos(l, &f, &at);
   }

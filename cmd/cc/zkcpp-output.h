@@ -7,6 +7,7 @@
 
 #include "cc.h"
 #include "lex.h"
+#include "zkcpp-expander.h"
 
 #include <cstdint>
 #include <cstring>
@@ -28,9 +29,13 @@ public:
   void flush();
 
   void put(int c) {
-    if (c != '\n' && n_ < static_cast<int>(sizeof buf_)) [[likely]] {
+    if (n_ < static_cast<int>(sizeof buf_)) [[likely]] {
       buf_[n_++] = static_cast<char>(c);
-      bol_ = false;
+      if (c == '\n') {
+        end_line();
+      } else {
+        bol_ = false;
+      }
       return;
     }
     put_slow(c);
@@ -53,7 +58,7 @@ public:
   void put_name(const char *s, size_t k, bool /*painted*/) {
     if (k == 0) return;
     if (k <= sizeof buf_ - static_cast<size_t>(n_)) {
-      memcpy(buf_ + n_, s, k);
+      copy_bytes(buf_ + n_, s, k);
       n_ += static_cast<int>(k);
       bol_ = false;
       return;
@@ -64,13 +69,15 @@ public:
   // copied as it stands.
   void put_text(const char *s, int32 k) {
     if (k <= static_cast<int32>(sizeof buf_) - n_) {
-      memcpy(buf_ + n_, s, static_cast<size_t>(k));
+      copy_bytes(buf_ + n_, s, static_cast<size_t>(k));
       n_ += k;
       if (k > 0) bol_ = false;
       return;
     }
     for (int32 i = 0; i < k; i++) put(s[i]);
   }
+  // A settled result of an expansion (see Settled): its text as it stands.
+  void put_result(const Settled &r) { put_text(r.text, r.len); }
   // What only text read again needs to know (see ArgText).
   void open() {}
   // The last byte written, to tell whether the next would join it.
@@ -90,8 +97,17 @@ public:
   }
 
 private:
+  // A newline has been written.
+  void end_line() {
+    if (line_ < INT32_MAX) line_++; // past the int range, lines stay at its end
+    bol_ = true;
+    synced_ = false;
+  }
   [[gnu::noinline]] void put_slow(int c);
   [[gnu::noinline]] void place(int32 l);
+  [[gnu::noinline]] void place_at(int32 l);
+  bool history_seen(int32 l) const;
+  int32 line_seen(int32 l) const;
 
   char buf_[8192];
   int n_ = 0;

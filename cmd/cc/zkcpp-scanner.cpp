@@ -47,6 +47,15 @@ bool exponent_sign(int c, int prev) {
   return (c == '+' || c == '-') && (prev == 'e' || prev == 'E' || prev == 'p' || prev == 'P');
 }
 
+// Bytes that a string or character constant takes as they are: any but a
+// quote (of either kind, which may end it), a backslash and a newline.
+inline constexpr struct QuotedBytes {
+  bool of[256] = {};
+  constexpr QuotedBytes() {
+    for (int c = 0; c < 256; c++) of[c] = c != '"' && c != '\'' && c != '\\' && c != '\n';
+  }
+} kQuoted;
+
 // The length of the blanks that start t[0, n).
 int32 blanks_at(const char *t, int32 n) {
   int32 i = 0;
@@ -61,6 +70,17 @@ int32 blanks_at(const char *t, int32 n) {
 template <typename Sink> void Scanner<Sink>::quoted(int q) {
   out_.put(q);
   for (;;) {
+    // The bytes in the buffer that can neither end it nor escape one, at once.
+    if (peekc == kNoPeek) {
+      const char *p = fi.p;
+      int32 i = 0;
+      while (i < fi.c && kQuoted.of[static_cast<unsigned char>(p[i])]) i++;
+      if (i > 0) {
+        out_.put_text(p, i);
+        fi.p += i;
+        fi.c -= i;
+      }
+    }
     int c = nextc();
     if (c < 0) {
       out_.open();
@@ -90,6 +110,14 @@ template <typename Sink> void Scanner<Sink>::quoted(int q) {
 template <typename Sink> void Scanner<Sink>::block_comment() {
   int32 start = lineno;
   out_.put(' ');
+  // The bytes in the buffer that can neither close it nor end a line, at once.
+  if (peekc == kNoPeek) {
+    const char *p = fi.p;
+    int32 i = 0;
+    while (i < fi.c && p[i] != '*' && p[i] != '\n') i++;
+    fi.p += i;
+    fi.c -= i;
+  }
   int c = zk::cc::skip_block_comment(nextc, [this] {
     out_.newline();
     return false;
@@ -150,6 +178,12 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
     out_.put_name(symb, k, false);
     return;
   }
+  macro_name(s, lv, at, k);
+}
+
+// The name of macro s, its k bytes in symb, read from lv (null for a file)
+// at `at`.
+template <typename Sink> void Scanner<Sink>::macro_name(Sym *s, Level *lv, const char *at, int32 k) {
   if (lv != nullptr && (lv->painted_at(static_cast<int32>(at - lv->text)) || lv->hides(s))) {
     out_.put_name(symb, k, true);
     return;
@@ -177,7 +211,11 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
     }
     unread(d);
   }
-  ex_.expand(s);
+  if (const Settled *r = ex_.expand(s); r != nullptr && r->len > 0) {
+    // As its first token would be written, were it read again.
+    if (kJoins(out_.last(), r->text[0] & 0xFF)) out_.put(' ');
+    out_.put_result(*r);
+  }
   fresh_ = true;
 }
 
@@ -263,10 +301,24 @@ template <typename Sink> void Scanner<Sink>::run() {
   bool bol = true;
   char blanks[Sink::kTop ? 256 : 1];
   int nblank = 0;
+  if constexpr (!Sink::kTop) {
+    // An argument's text begins empty: its first token joins nothing, and
+    // may be read on at once.
+    last_io_ = iostack;
+    find_settled();
+    read_on();
+  }
   for (;;) {
     // Whether the next byte comes from the buffer, where settled text may begin.
     const Io *from = iostack;
     bool buffered = peekc == kNoPeek;
+    if constexpr (!Sink::kTop) {
+      // The argument's end, as reading on would find it.
+      if (buffered && fi.c <= 0 && iostack != nullptr && iostack->fence) {
+        fi.c = 0;
+        break;
+      }
+    }
     int c = nextc();
     if (c < 0) break;
     if (c == '\n') {
@@ -302,13 +354,37 @@ template <typename Sink> void Scanner<Sink>::run() {
     if (iostack != last_io_ || fresh_) {
       last_io_ = iostack;
       fresh_ = false;
-      if (zk::cc::would_join(out_.last(), c)) out_.put(' ');
+      if (kJoins(out_.last(), c)) out_.put(' ');
       find_settled();
     }
     if (settled_at_ != nullptr && buffered && from == iostack && fi.p - 1 >= settled_at_ &&
         copy_settled(fi.p - 1))
       continue;
     token(c);
+    read_on();
+  }
+}
+
+// The tokens that follow the last one in the same buffer, with nothing
+// pushed back, no expansion begun and no settled stretch ahead, need none
+// of run's checks but the line's place: punctuation and names go on here.
+template <typename Sink> void Scanner<Sink>::read_on() {
+  while (!fresh_ && settled_at_ == nullptr && iostack == last_io_ && peekc == kNoPeek && fi.c > 0) {
+    int d = *fi.p & 0xFF;
+    if (kBytes.has(static_cast<char>(d), kPlainByte)) {
+      out_.sync(lineno);
+      fi.p++;
+      fi.c--;
+      out_.put(d);
+      out_.put_run(kPlainByte);
+    } else if (starts_name(d)) {
+      out_.sync(lineno);
+      fi.p++;
+      fi.c--;
+      name(d);
+    } else {
+      break;
+    }
   }
 }
 

@@ -25,12 +25,14 @@ public:
   void run();
 
 private:
-  void token(int c);
+  [[gnu::always_inline]] inline void token(int c);
   void quoted(int q);
   void block_comment();
   void number(int c);
-  void name(int c);
+  [[gnu::always_inline]] inline void name(int c);
+  [[gnu::noinline]] void macro_name(Sym *s, Level *lv, const char *at, int32 k);
   void directive();
+  [[gnu::always_inline]] inline void read_on();
   void find_settled();
   bool copy_settled(const char *at);
 

@@ -293,6 +293,11 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
       {"#define OBJ (1 + 2)\n#define APPLY(g, a) g(a) + a\nAPPLY(SQ, OBJ) ID(OBJ)OBJ",
        "( ( ( 1 + 2 ) ) * ( ( 1 + 2 ) ) ) + ( 1 + 2 ) ( 1 + 2 ) ( 1 + 2 )"},
       {"#define TAIL(a) a (1) a\nTAIL(SQ) TAIL(ID(SQ))", "( ( 1 ) * ( 1 ) ) SQ ( ( 1 ) * ( 1 ) ) SQ"},
+      // A result that reads back as it stands is written at once, into an
+      // argument too, with its painted names: ID stays painted in F1's
+      // result, through G1's argument and G1's result read again.
+      {"#define F1(x) x\n#define K k\n#define G1(x) K x(7)\nG1(F1(ID(ID))) F1(F1(ID(ID)))(8)",
+       "k ID ( 7 ) ID ( 8 )"},
       // A call begun in one text and gathered from the next: commas and
       // parentheses inside constants stay in the argument (the tokens here
       // split constants into characters).

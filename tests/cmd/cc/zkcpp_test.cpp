@@ -986,6 +986,22 @@ TEST_F(Zkcpp, HostileLinesAndExpansionsAreBounded) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "boom2.c:33: macro expansion too long: ID\n");
   EXPECT_EQ(r.out.substr(r.out.size() - 27), "after\nnext x x x x x x x x\n");
+
+  // The same where each leaf is a body that reads back as it stands, and is
+  // written without being read again: it counts the same.
+  std::string settled = "#define a0 1 1\n" + defs.substr(defs.find('\n') + 1);
+  put("boom3.c", settled + "a30 after\nnext a2\n");
+  r = zkcpp("-o boom3.i boom3.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "boom3.c:32: macro expansion too long: a30\n");
+  out = slurp(dir + "/boom3.i");
+  EXPECT_LT(out.size(), 20u << 20);
+  EXPECT_EQ(out.substr(out.size() - 27), "after\nnext 1 1 1 1 1 1 1 1\n");
+  put("boom4.c", "#define ID(x) x\n" + settled + "ID(a30) after\nnext a2\n");
+  r = zkcpp("boom4.c");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "boom4.c:33: macro expansion too long: ID\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - 27), "after\nnext 1 1 1 1 1 1 1 1\n");
 }
 
 TEST_F(Zkcpp, BundledExampleRuns) {

@@ -57,6 +57,18 @@ TEST(VerbDispatch, UnknownVerbsAndATrailingPercentStandAsWritten) {
   EXPECT_EQ(sfmt("%ll"), "%ll");
 }
 
+// An unknown verb, or the format's end, after a position or a star stands as
+// written and takes no argument: the verbs at either end of each word of the
+// table of built-in verbs, and one past it.
+TEST(VerbDispatch, UnknownVerbsAfterAPositionOrAStarStandAsWritten) {
+  for (const char *verb : {"\x01", "?", "@", "A", "\x7f", "\xc2\x80"})
+    for (const char *shape : {"%1$", "%*", "%2$.*1$"}) {
+      std::string fmt = std::string("<") + shape + verb + "|%d>";
+      EXPECT_EQ(sfmt(fmt.c_str(), 5), std::string("<") + shape + verb + "|5>") << fmt;
+    }
+  for (const char *fmt : {"<%1$", "<%*", "<%2$.*1$"}) EXPECT_EQ(sfmt(fmt, 5), fmt);
+}
+
 int seen_width, seen_prec;
 ulong seen_flags;
 Rune seen_verb;

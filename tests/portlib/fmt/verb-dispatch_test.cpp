@@ -58,13 +58,18 @@ TEST(VerbDispatch, UnknownVerbsAndATrailingPercentStandAsWritten) {
 }
 
 // An unknown verb, or the format's end, after a position or a star stands as
-// written and takes no argument: the verbs at either end of each word of the
-// table of built-in verbs, and one past it.
+// written and takes no argument: every ASCII character that is neither a
+// built-in verb nor read before one, and the first one past ASCII.
 TEST(VerbDispatch, UnknownVerbsAfterAPositionOrAStarStandAsWritten) {
-  for (const char *verb : {"\x01", "?", "@", "A", "\x7f", "\xc2\x80"})
+  const std::string known = "diuoxXbcCpsSeEfFgG%-+ #'.*$hlzjt0123456789";
+  std::vector<std::string> verbs = {"\xc2\x80"};
+  for (int c = 1; c < 128; c++)
+    if (known.find(static_cast<char>(c)) == std::string::npos)
+      verbs.push_back(std::string(1, static_cast<char>(c)));
+  for (const std::string &verb : verbs)
     for (const char *shape : {"%1$", "%*", "%2$.*1$"}) {
       std::string fmt = std::string("<") + shape + verb + "|%d>";
-      EXPECT_EQ(sfmt(fmt.c_str(), 5), std::string("<") + shape + verb + "|5>") << fmt;
+      EXPECT_EQ(sfmt(fmt.c_str(), 5), std::string("<") + shape + verb + "|5>") << testing::PrintToString(fmt);
     }
   for (const char *fmt : {"<%1$", "<%*", "<%2$.*1$"}) EXPECT_EQ(sfmt(fmt, 5), fmt);
 }

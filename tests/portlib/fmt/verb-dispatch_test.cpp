@@ -136,6 +136,15 @@ TEST(VerbDispatch, InstalledVerbs) {
   EXPECT_EQ(sfmt("%\x01 %\xf4\x8f\xbf\xbf", 3, 4), "[3] [4]");
 }
 
+// The format's end after a '%' is no verb, not even with verb 1 installed.
+TEST(VerbDispatch, TheFormatsEndIsNoVerb) {
+  ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\x01|%", 3), "[3]|%");
+  EXPECT_EQ(sfmt("%-5", 3), "%-5");
+  EXPECT_EQ(sfmt("%2$", 3), "%2$");
+  EXPECT_EQ(sfmt("%*", 3), "%*");
+}
+
 // "%" and the verb's UTF-8 bytes.
 std::string verb_format(Rune verb) {
   char buf[UTFmax + 2] = "%";

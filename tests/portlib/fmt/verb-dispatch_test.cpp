@@ -33,6 +33,12 @@ TEST(VerbDispatch, PositionalArgumentsOfEveryWidth) {
   EXPECT_EQ(sfmt("%2$ld %1$p", reinterpret_cast<void *>(0x10), -3L), "-3 0x10");
 }
 
+// A star may name any argument from the first on, also one that a verb
+// takes as well.
+TEST(VerbDispatch, AStarNamesTheFirstArgument) {
+  EXPECT_EQ(sfmt("%2$*1$d|%2$.*1$d|%1$*1$d", 3, 7), "  7|007|  3");
+}
+
 TEST(VerbDispatch, PositionalStateDoesNotOutliveACall) {
   EXPECT_EQ(sfmt("%2$lld %1$d", 1, 2LL), "2 1");
   // Had the types of the call above survived, argument 2 would be taken as

@@ -151,6 +151,13 @@ TEST(VerbDispatch, TheFormatsEndIsNoVerb) {
   EXPECT_EQ(sfmt("%*", 3), "%*");
 }
 
+// A byte that begins no UTF-8 sequence is no verb of its value: U+0080 is
+// written C2 80, a lone 80 byte reads as Runeerror.
+TEST(VerbDispatch, AStrayByteIsNotTheVerbOfItsValue) {
+  ASSERT_EQ(fmtinstall(0x80, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\xc2\x80|%\x80|%-\x80", 3), "[3]|%\x80|%-\x80");
+}
+
 // "%" and the verb's UTF-8 bytes.
 std::string verb_format(Rune verb) {
   char buf[UTFmax + 2] = "%";

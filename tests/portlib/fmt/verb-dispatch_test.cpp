@@ -39,6 +39,13 @@ TEST(VerbDispatch, AStarNamesTheFirstArgument) {
   EXPECT_EQ(sfmt("%2$*1$d|%2$.*1$d|%1$*1$d", 3, 7), "  7|007|  3");
 }
 
+// A position may be written with zeros in front; zeros without a '$' are
+// the 0 flag before a width, and "%00$d" names no argument: the output stops
+// there.
+TEST(VerbDispatch, APositionMayBeginWithZeros) {
+  EXPECT_EQ(sfmt("%02$d %01$d|%004d|%00$d", 5, 6), "6 5|0005|");
+}
+
 TEST(VerbDispatch, PositionalStateDoesNotOutliveACall) {
   EXPECT_EQ(sfmt("%2$lld %1$d", 1, 2LL), "2 1");
   // Had the types of the call above survived, argument 2 would be taken as

@@ -149,53 +149,6 @@ TEST(VerbDispatch, InstalledVerbs) {
   EXPECT_EQ(sfmt("%\x01 %\xf4\x8f\xbf\xbf", 3, 4), "[3] [4]");
 }
 
-// The common shapes ('-', '0' or '\'', a short width, l or ll) are read in
-// one pass: a handler is told exactly what they say, no more.
-TEST(VerbDispatch, AHandlerIsToldExactlyWhatTheCommonShapesSay) {
-  ASSERT_EQ(fmtinstall('k', bracket_verb), 0);
-  const struct {
-    const char *fmt;
-    ulong flags;
-    int width;
-  } cases[] = {
-      {"%k", 0, 0},
-      {"%-k", FmtLeft, 0},
-      {"%0k", FmtZero, 0},
-      {"%'k", FmtApost, 0},
-      {"%lk", FmtLong, 0},
-      {"%llk", FmtVLong, 0},
-      {"%5k", FmtWidth, 5},
-      {"%-12lk", FmtLeft | FmtWidth | FmtLong, 12},
-      {"%012llk", FmtZero | FmtWidth | FmtVLong, 12},
-      {"%'99k", FmtApost | FmtWidth, 99},
-      {"%123456k", FmtWidth, 123456},
-      {"%1234567k", FmtWidth, 1234567},
-  };
-  for (const auto &c : cases) {
-    seen_flags = ~ulong{0};
-    seen_width = -1;
-    EXPECT_EQ(sfmt(c.fmt, 4), "[4]") << c.fmt;
-    EXPECT_EQ(seen_flags, c.flags) << c.fmt;
-    EXPECT_EQ(seen_width, c.width) << c.fmt;
-  }
-}
-
-// The format's end after a '%' is no verb, not even with verb 1 installed.
-TEST(VerbDispatch, TheFormatsEndIsNoVerb) {
-  ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
-  EXPECT_EQ(sfmt("%\x01|%", 3), "[3]|%");
-  EXPECT_EQ(sfmt("%-5", 3), "%-5");
-  EXPECT_EQ(sfmt("%2$", 3), "%2$");
-  EXPECT_EQ(sfmt("%*", 3), "%*");
-}
-
-// A byte that begins no UTF-8 sequence is no verb of its value: U+0080 is
-// written C2 80, a lone 80 byte reads as Runeerror.
-TEST(VerbDispatch, AStrayByteIsNotTheVerbOfItsValue) {
-  ASSERT_EQ(fmtinstall(0x80, bracket_verb), 0);
-  EXPECT_EQ(sfmt("%\xc2\x80|%\x80|%-\x80", 3), "[3]|%\x80|%-\x80");
-}
-
 // "%" and the verb's UTF-8 bytes.
 std::string verb_format(Rune verb) {
   char buf[UTFmax + 2] = "%";
@@ -324,6 +277,53 @@ TEST(VerbDispatch, DispatchesFromRuneAndUtf8Formats) {
   const char *own = "%1$*2$.1f";
   EXPECT_EQ(dispatch(&b, own + 1, 0, 2.5, 6), own + 9);
   EXPECT_EQ(std::string(room, static_cast<char *>(b.to)), "   2.5");
+}
+
+// The common shapes ('-', '0' or '\'', a short width, l or ll) are read in
+// one pass: a handler is told exactly what they say, no more.
+TEST(VerbDispatch, AHandlerIsToldExactlyWhatTheCommonShapesSay) {
+  ASSERT_EQ(fmtinstall('k', bracket_verb), 0);
+  const struct {
+    const char *fmt;
+    ulong flags;
+    int width;
+  } cases[] = {
+      {"%k", 0, 0},
+      {"%-k", FmtLeft, 0},
+      {"%0k", FmtZero, 0},
+      {"%'k", FmtApost, 0},
+      {"%lk", FmtLong, 0},
+      {"%llk", FmtVLong, 0},
+      {"%5k", FmtWidth, 5},
+      {"%-12lk", FmtLeft | FmtWidth | FmtLong, 12},
+      {"%012llk", FmtZero | FmtWidth | FmtVLong, 12},
+      {"%'99k", FmtApost | FmtWidth, 99},
+      {"%123456k", FmtWidth, 123456},
+      {"%1234567k", FmtWidth, 1234567},
+  };
+  for (const auto &c : cases) {
+    seen_flags = ~ulong{0};
+    seen_width = -1;
+    EXPECT_EQ(sfmt(c.fmt, 4), "[4]") << c.fmt;
+    EXPECT_EQ(seen_flags, c.flags) << c.fmt;
+    EXPECT_EQ(seen_width, c.width) << c.fmt;
+  }
+}
+
+// The format's end after a '%' is no verb, not even with verb 1 installed.
+TEST(VerbDispatch, TheFormatsEndIsNoVerb) {
+  ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\x01|%", 3), "[3]|%");
+  EXPECT_EQ(sfmt("%-5", 3), "%-5");
+  EXPECT_EQ(sfmt("%2$", 3), "%2$");
+  EXPECT_EQ(sfmt("%*", 3), "%*");
+}
+
+// A byte that begins no UTF-8 sequence is no verb of its value: U+0080 is
+// written C2 80, a lone 80 byte reads as Runeerror.
+TEST(VerbDispatch, AStrayByteIsNotTheVerbOfItsValue) {
+  ASSERT_EQ(fmtinstall(0x80, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\xc2\x80|%\x80|%-\x80", 3), "[3]|%\x80|%-\x80");
 }
 
 } // namespace

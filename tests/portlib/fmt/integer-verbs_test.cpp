@@ -147,10 +147,11 @@ TEST(IntegerVerbs, FollowsTheRecordsSeparatorAndGrouping) {
   for (int i = 0; i < 148; i++) zeros += "0.";
   EXPECT_EQ(s.format(&rc, "%'0300d", 12), " " + zeros + "1.2");
   // 127 and 255 after a size end the groups for good, however many digits
-  // follow.
-  for (const char *grouping : {"\2\x7f", "\2\xff"}) {
+  // (and sizes) follow.
+  for (const char *grouping : {"\2\x7f", "\2\xff", "\2\x7f\3", "\2\xff\3"}) {
     CaptureSink<char> g(5, nullptr, const_cast<char *>("."), const_cast<char *>(grouping));
-    EXPECT_EQ(g.format(&rc, "%'0300d", 7), std::string(297, '0') + ".07") << int(grouping[1] & 0xff);
+    EXPECT_EQ(g.format(&rc, "%'0300d", 7), std::string(297, '0') + ".07")
+        << testing::PrintToString(std::string(grouping));
   }
   // A list of sizes that goes on past the digits looked at one by one, and
   // so many digits that they reach past them too.

@@ -45,6 +45,9 @@ TEST(LocaleDefaults, NeedsepFollowsTheGroupingBytes) {
   EXPECT_EQ(separators("", 12), "");
   EXPECT_EQ(separators("\x7f", 12), "");
   EXPECT_EQ(separators("\xff", 12), "");
+  // Sizes after 127 or 255 are never reached, however many digits follow.
+  EXPECT_EQ(separators("\2\x7f\3", 140), "3 ");
+  EXPECT_EQ(separators("\2\xff\3", 300), "3 ");
 }
 
 TEST(LocaleDefaults, NeedsepRestartsTheCountAtEachSeparator) {

@@ -33,6 +33,19 @@ TEST(VerbDispatch, PositionalArgumentsOfEveryWidth) {
   EXPECT_EQ(sfmt("%2$ld %1$p", reinterpret_cast<void *>(0x10), -3L), "-3 0x10");
 }
 
+// A star may name any argument from the first on, also one that a verb
+// takes as well.
+TEST(VerbDispatch, AStarNamesTheFirstArgument) {
+  EXPECT_EQ(sfmt("%2$*1$d|%2$.*1$d|%1$*1$d", 3, 7), "  7|007|  3");
+}
+
+// A position may be written with zeros in front; zeros without a '$' are
+// the 0 flag before a width, and "%00$d" names no argument: the output stops
+// there.
+TEST(VerbDispatch, APositionMayBeginWithZeros) {
+  EXPECT_EQ(sfmt("%02$d %01$d|%004d|%00$d", 5, 6), "6 5|0005|");
+}
+
 TEST(VerbDispatch, PositionalStateDoesNotOutliveACall) {
   EXPECT_EQ(sfmt("%2$lld %1$d", 1, 2LL), "2 1");
   // Had the types of the call above survived, argument 2 would be taken as
@@ -55,6 +68,23 @@ TEST(VerbDispatch, WidthsAndPrecisionsFromArguments) {
 TEST(VerbDispatch, UnknownVerbsAndATrailingPercentStandAsWritten) {
   EXPECT_EQ(sfmt("a%-5.2yb|%\xe2\x98\xba|%"), "a%-5.2yb|%\xe2\x98\xba|%");
   EXPECT_EQ(sfmt("%ll"), "%ll");
+}
+
+// An unknown verb, or the format's end, after a position or a star stands as
+// written and takes no argument: every ASCII character that is neither a
+// built-in verb nor read before one, and the first one past ASCII.
+TEST(VerbDispatch, UnknownVerbsAfterAPositionOrAStarStandAsWritten) {
+  const std::string known = "diuoxXbcCpsSeEfFgG%-+ #'.*$hlzjt0123456789";
+  std::vector<std::string> verbs = {"\xc2\x80"};
+  for (int c = 1; c < 128; c++)
+    if (known.find(static_cast<char>(c)) == std::string::npos)
+      verbs.push_back(std::string(1, static_cast<char>(c)));
+  for (const std::string &verb : verbs)
+    for (const char *shape : {"%1$", "%*", "%2$.*1$"}) {
+      std::string fmt = std::string("<") + shape + verb + "|%d>";
+      EXPECT_EQ(sfmt(fmt.c_str(), 5), std::string("<") + shape + verb + "|5>") << testing::PrintToString(fmt);
+    }
+  for (const char *fmt : {"<%1$", "<%*", "<%2$.*1$"}) EXPECT_EQ(sfmt(fmt, 5), fmt);
 }
 
 int seen_width, seen_prec;
@@ -262,6 +292,53 @@ TEST(VerbDispatch, DispatchesFromRuneAndUtf8Formats) {
   const char *own = "%1$*2$.1f";
   EXPECT_EQ(dispatch(&b, own + 1, 0, 2.5, 6), own + 9);
   EXPECT_EQ(std::string(room, static_cast<char *>(b.to)), "   2.5");
+}
+
+// The common shapes ('-', '0' or '\'', a short width, l or ll) are read in
+// one pass: a handler is told exactly what they say, no more.
+TEST(VerbDispatch, AHandlerIsToldExactlyWhatTheCommonShapesSay) {
+  ASSERT_EQ(fmtinstall('k', bracket_verb), 0);
+  const struct {
+    const char *fmt;
+    ulong flags;
+    int width;
+  } cases[] = {
+      {"%k", 0, 0},
+      {"%-k", FmtLeft, 0},
+      {"%0k", FmtZero, 0},
+      {"%'k", FmtApost, 0},
+      {"%lk", FmtLong, 0},
+      {"%llk", FmtVLong, 0},
+      {"%5k", FmtWidth, 5},
+      {"%-12lk", FmtLeft | FmtWidth | FmtLong, 12},
+      {"%012llk", FmtZero | FmtWidth | FmtVLong, 12},
+      {"%'99k", FmtApost | FmtWidth, 99},
+      {"%123456k", FmtWidth, 123456},
+      {"%1234567k", FmtWidth, 1234567},
+  };
+  for (const auto &c : cases) {
+    seen_flags = ~ulong{0};
+    seen_width = -1;
+    EXPECT_EQ(sfmt(c.fmt, 4), "[4]") << c.fmt;
+    EXPECT_EQ(seen_flags, c.flags) << c.fmt;
+    EXPECT_EQ(seen_width, c.width) << c.fmt;
+  }
+}
+
+// The format's end after a '%' is no verb, not even with verb 1 installed.
+TEST(VerbDispatch, TheFormatsEndIsNoVerb) {
+  ASSERT_EQ(fmtinstall(1, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\x01|%", 3), "[3]|%");
+  EXPECT_EQ(sfmt("%-5", 3), "%-5");
+  EXPECT_EQ(sfmt("%2$", 3), "%2$");
+  EXPECT_EQ(sfmt("%*", 3), "%*");
+}
+
+// A byte that begins no UTF-8 sequence is no verb of its value: U+0080 is
+// written C2 80, a lone 80 byte reads as Runeerror.
+TEST(VerbDispatch, AStrayByteIsNotTheVerbOfItsValue) {
+  ASSERT_EQ(fmtinstall(0x80, bracket_verb), 0);
+  EXPECT_EQ(sfmt("%\xc2\x80|%\x80|%-\x80", 3), "[3]|%\x80|%-\x80");
 }
 
 } // namespace

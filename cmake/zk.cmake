@@ -188,6 +188,14 @@ function(zk_program name)
   cmake_parse_arguments(Z "DEMO" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${Z_SOURCES})
   zk_warnings(${name})
+  # The programs use little of the C++ runtime (operator new, static
+  # guards): linked in, it spares each run the loading and relocating of
+  # libstdc++ (about 1,800 relocations, 0.4 ms of a 20 ms preprocessor
+  # run), as compilers link their own passes. The sanitizers keep the
+  # shared runtime they intercept.
+  if(NOT ZK_SANITIZE)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   if(Z_LIBS)
     target_link_libraries(${name} PRIVATE ${Z_LIBS})
   endif()

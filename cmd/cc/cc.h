@@ -34,8 +34,9 @@ struct Hist {
 };
 
 enum {
-  kIoSize = 8192,            // bytes read from a file at a time
+  kIoSize = 8192,            // a text level's own room: an expansion's result
   kExpandSize = kIoSize - 2, // what macexpand(s, b) may write into b
+  kReadSize = 65536,         // bytes read from a file at a time
   kNsymb = 500,              // symb's size before it is first grown
   kMaxFiles = 64,            // files open on the input stack at once
   kNoPeek = -2147483647 - 1, // peekc when nothing is pushed back
@@ -53,6 +54,9 @@ struct Io {
   int cr;    // 1: the last block read ended in a carriage return, held back
   int nl;    // 1: the last byte read from the file is a newline, or none was read
   int fence; // 1: a text level whose end is the end of the input, until it is popped
+  // A file's block, kReadSize bytes: made when the level first reads a file
+  // and kept as the level is used again, so texts do not carry one.
+  char *fb;
   char b[kIoSize];
 };
 

@@ -118,6 +118,7 @@ extern "C" void newio(void) {
   } else {
     i = static_cast<Io *>(malloc(sizeof(Io)));
     if (i == nullptr) out_of_memory();
+    i->fb = nullptr;
   }
   i->link = nullptr;
   i->p = nullptr;
@@ -163,10 +164,14 @@ extern "C" void newfile(char *s, int f) {
     }
   }
   Io *i = push_next();
+  if (i->fb == nullptr) {
+    i->fb = static_cast<char *>(malloc(kReadSize));
+    if (i->fb == nullptr) out_of_memory();
+  }
   i->f = f;
   i->file = 1;
   i->name = s;
-  fi.p = i->b;
+  fi.p = i->fb;
   fi.c = 0;
   nfiles++;
   linehist(s, 0);
@@ -228,13 +233,13 @@ extern "C" int filbuf(void) {
     if (i->f >= 0) {
       int held = i->cr;
       i->cr = 0;
-      i->b[0] = '\r';
+      i->fb[0] = '\r';
       ssize_t n;
-      do n = read(i->f, i->b + held, sizeof i->b - held);
+      do n = read(i->f, i->fb + held, kReadSize - held);
       while (n < 0 && errno == EINTR);
       if (n > 0 || (n == 0 && held)) {
-        fi.p = i->b;
-        fi.c = n == 0 ? 1 : take_block(i, i->b, held + static_cast<int>(n));
+        fi.p = i->fb;
+        fi.c = n == 0 ? 1 : take_block(i, i->fb, held + static_cast<int>(n));
         if (n == 0) i->nl = 0; // the held carriage return ends the file
         continue;
       }
@@ -242,8 +247,8 @@ extern "C" int filbuf(void) {
       // read it: a directive there is complete.
       if (n == 0 && !i->nl) {
         i->nl = 1;
-        i->b[0] = '\n';
-        fi.p = i->b;
+        i->fb[0] = '\n';
+        fi.p = i->fb;
         fi.c = 1;
         continue;
       }
@@ -290,24 +295,24 @@ extern "C" int32 ccpeekline(void) {
   auto *nl = fi.c > 0 ? static_cast<char *>(memchr(fi.p, '\n', fi.c)) : nullptr;
   Io *i = iostack;
   if (nl == nullptr && i != nullptr && i->f >= 0 && fi.p != nullptr) {
-    memmove(i->b, fi.p, fi.c);
-    fi.p = i->b;
+    memmove(i->fb, fi.p, fi.c);
+    fi.p = i->fb;
     // Room is kept for a held carriage return and one byte more.
-    while (nl == nullptr && fi.c + 1 < static_cast<int>(sizeof i->b)) {
+    while (nl == nullptr && fi.c + 1 < static_cast<int>(kReadSize)) {
       int held = i->cr;
       i->cr = 0;
-      if (held) i->b[fi.c] = '\r';
+      if (held) i->fb[fi.c] = '\r';
       ssize_t n;
-      do n = read(i->f, i->b + fi.c + held, sizeof i->b - fi.c - held);
+      do n = read(i->f, i->fb + fi.c + held, kReadSize - fi.c - held);
       while (n < 0 && errno == EINTR);
       if (n <= 0) {
         fi.c += held; // a read error is met again, and reported, by filbuf
         if (held) i->nl = 0;
         break;
       }
-      char *more = i->b + fi.c;
+      char *more = i->fb + fi.c;
       fi.c += take_block(i, more, held + static_cast<int>(n));
-      nl = static_cast<char *>(memchr(more, '\n', i->b + fi.c - more));
+      nl = static_cast<char *>(memchr(more, '\n', i->fb + fi.c - more));
     }
   }
   return nl != nullptr ? static_cast<int32>(nl - fi.p + 1) : fi.c;

@@ -109,7 +109,7 @@ private:
   bool history_seen(int32 l) const;
   int32 line_seen(int32 l) const;
 
-  char buf_[8192];
+  char buf_[65536]; // written out when full: few writes for a large output
   int n_ = 0;
   int last_ = '\n'; // the last byte of what has been flushed
   bool bol_ = true;

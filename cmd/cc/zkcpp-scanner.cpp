@@ -235,7 +235,7 @@ template <typename Sink> void Scanner<Sink>::directive() {
             (n - i == 6 || !continues_name(fi.p[i + 6] & 0xFF))) {
           // A file's line that fills the reader's buffer without its
           // newline is cut: say so rather than pass on part of it.
-          if (fi.p[n - 1] != '\n' && iostack->f >= 0 && n >= kIoSize - 1) {
+          if (fi.p[n - 1] != '\n' && iostack->f >= 0 && n >= kReadSize - 1) {
             yyerror("#pragma line too long");
             n = 0;
           } else {

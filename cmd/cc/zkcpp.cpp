@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +88,13 @@ bool same_file(int f, const struct stat &st) {
 } // namespace
 
 int zkmain(int argc, char **argv) {
+#ifdef M_MMAP_THRESHOLD
+  // The tables double as they fill; from the heap, the room an old one
+  // leaves is taken by later blocks, where each doubling past 128 KiB would
+  // otherwise map fresh pages: every page first touched costs more than a
+  // microsecond (a quarter fewer page faults on a large file, 2 % of the run).
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+#endif
   ccinit();
   // The branches on these lines are the compiler's guard of a first use,
   // which coverage counts leave out.

@@ -85,7 +85,7 @@ TEST(Input, TextLevelsStackAndOnlyNamedOnesCountLines) {
 
 TEST(Input, FilesAreReadAcrossBufferBoundaries) {
   std::string big;
-  for (int i = 0; big.size() < 3 * kIoSize; i++) big += "line " + std::to_string(i) + "\n";
+  for (int i = 0; big.size() < 3 * kReadSize; i++) big += "line " + std::to_string(i) + "\n";
   std::string path = temp_file(big);
   ASSERT_FALSE(path.empty());
   read_file_first(path, "before\n");
@@ -133,10 +133,10 @@ TEST(Input, AFileEndsWithItsDescriptorClosed) {
 // The line ahead, through its newline: a newline that is the last byte of a
 // block is the whole line, and a line cut by a block is read on.
 TEST(Input, PeekingTakesTheLineAhead) {
-  std::string path = temp_file(std::string(kIoSize - 1, 'x') + "\nsecond\nthird\n");
+  std::string path = temp_file(std::string(kReadSize - 1, 'x') + "\nsecond\nthird\n");
   ASSERT_FALSE(path.empty());
   read_file_first(path, "");
-  for (int i = 0; i < kIoSize - 1; i++) ASSERT_EQ(ccgetc(), 'x');
+  for (int i = 0; i < kReadSize - 1; i++) ASSERT_EQ(ccgetc(), 'x');
   EXPECT_EQ(ccpeekline(), 1);
   EXPECT_EQ(ccgetc(), '\n');
   EXPECT_EQ(ccpeekline(), 7);
@@ -197,9 +197,9 @@ TEST(Input, TheLastLineEndsWithANewline) {
       {"abc", "abc\n"},
       {"abc\n", "abc\n"},
       {"a\n\nb", "a\n\nb\n"},
-      {std::string(kIoSize, 'x'), std::string(kIoSize, 'x') + "\n"},
-      {std::string(kIoSize - 1, 'x') + "\n", std::string(kIoSize - 1, 'x') + "\n"},
-      {std::string(kIoSize + 1, 'x'), std::string(kIoSize + 1, 'x') + "\n"},
+      {std::string(kReadSize, 'x'), std::string(kReadSize, 'x') + "\n"},
+      {std::string(kReadSize - 1, 'x') + "\n", std::string(kReadSize - 1, 'x') + "\n"},
+      {std::string(kReadSize + 1, 'x'), std::string(kReadSize + 1, 'x') + "\n"},
   };
   for (const auto &c : cases) {
     std::string path = temp_file(c.text);
@@ -220,8 +220,8 @@ TEST(Input, CrlfEndsLinesLikeLf) {
     std::string tail; // what follows it
     std::string want; // the text read from the tail
   } cases[] = {
-      {kIoSize - 1, "a\r\n", "a\n"},  {kIoSize - 2, "\r\r\n", "\r\n"}, {kIoSize - 1, "\r", "\r\n"},
-      {kIoSize, "x\ry\r\n", "x\ry\n"}, {10, "\r\r\r\n\r", "\r\r\n\r\n"},
+      {kReadSize - 1, "a\r\n", "a\n"},  {kReadSize - 2, "\r\r\n", "\r\n"}, {kReadSize - 1, "\r", "\r\n"},
+      {kReadSize, "x\ry\r\n", "x\ry\n"}, {10, "\r\r\r\n\r", "\r\r\n\r\n"},
   };
   for (const auto &c : cases) {
     std::string head(c.at, 'h');

@@ -519,14 +519,14 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
       EXPECT_EQ(b.out, "# 1 \"<stdin>\"\n \n#pragma boundary(1) x\nend\n") << hash << pad;
     }
   }
-  // A line of up to 8190 bytes after the '#' goes on whole; a longer one,
+  // A line of up to 65534 bytes after the '#' goes on whole; a longer one,
   // which the reader's buffer cuts, is reported rather than passed on in
   // part. From a file and from a pipe; at the start of the file, where the
   // first block cuts it, and after a line.
   const struct {
     const char *before;
     int rest;
-  } longs[] = {{"", 8190}, {"", 8191}, {"start\n", 8190}, {"start\n", 20000}};
+  } longs[] = {{"", 65534}, {"", 65535}, {"start\n", 65534}, {"start\n", 100000}};
   for (const auto &c : longs) {
     std::string line = "pragma " + std::string(c.rest - 8, '1') + ")";
     put("l.c", c.before + ("#" + line) + "\nend\n");
@@ -535,7 +535,7 @@ TEST_F(Zkcpp, PragmasReachTheCompiler) {
       Result l = shell("bash -c '" + std::string(ZK_EMULATOR) + " " ZK_BINARY_DIR "/cmd/cc/zkcpp " + how + "'");
       std::string name = how[0] == 'l' ? "l.c" : "<stdin>";
       std::string head = "# 1 \"" + name + "\"\n" + c.before;
-      if (c.rest <= 8190) {
+      if (c.rest <= 65534) {
         EXPECT_EQ(l.status, 0) << how;
         EXPECT_EQ(l.err, "") << how;
         EXPECT_EQ(l.out, head + "#" + line + "\nend\n") << how;
@@ -771,12 +771,12 @@ TEST_F(Zkcpp, CrlfReadsLikeLf) {
 }
 
 TEST_F(Zkcpp, TokensAcrossTheReadersBlocks) {
-  // The reader takes 8192 bytes at a time: put that edge at every byte of a
+  // The reader takes 65536 bytes at a time: put that edge at every byte of a
   // line of names, numbers and calls, after a long name that fills the block.
   const std::string head = "#define ONE 1\n#define F(x) [x]\n";
   const std::string line = "ONE 1e+5 F(ONE)ONE 0x1p-2+ONE 1+ONE 0xe+ONE\n";
   for (size_t at = 0; at <= line.size(); at++) {
-    std::string fill(8192 - head.size() - 1 - at, 'n');
+    std::string fill(65536 - head.size() - 1 - at, 'n');
     put("t.c", head + fill + "\n" + line);
     Result r = zkcpp("t.c");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -884,7 +884,7 @@ TEST_F(Zkcpp, CommentsSlashesIndentsAndSelfInclusion) {
 }
 
 TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
-  // The output goes out 8192 bytes at a time: put that edge at every byte of
+  // The output goes out 65536 bytes at a time: put that edge at every byte of
   // a line of numbers whose tails would be macros if a number were cut there.
   // The skipped group keeps the input's own block edge far from the line.
   const std::string head = "#define x1p BAD\n#define e5 BAD\n#define ONE 1\n#ifdef NO\n" + std::string(300, 'c') +
@@ -892,7 +892,7 @@ TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
   const std::string line = "1e+5 0x1p-2 12.e5 ONE 7\n";
   const std::string before = "# 1 \"t.c\"\n" + std::string(6, '\n');
   for (size_t at = 0; at <= line.size(); at++) {
-    std::string fill(8192 - before.size() - 1 - at, 'n');
+    std::string fill(65536 - before.size() - 1 - at, 'n');
     put("t.c", head + fill + "\n" + line);
     Result r = zkcpp("t.c");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -91,6 +91,8 @@ struct FormBuilder {
   // The bytes of class k that come next in the input buffer, as copy_run
   // takes them; kEscape must not be of the class.
   void add_run(uint8_t k) {
+    // Most runs are empty: the byte that ends them is next.
+    if (!unread_in_buffer() || !kBytes.has(*fi.p, k)) return;
     for (;;) {
       len += copy_run(k, base + len, room - len);
       // What the run wrote past its end is cleared: the form's room stays

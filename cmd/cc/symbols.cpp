@@ -177,6 +177,28 @@ void reset_symbols() {
   symbols_emptied++;
 }
 
+// Takes s out of the table, if it is there. The entries after its slot, up
+// to the next empty one, move back into the slot freed when their own probe
+// passes it, so that every probe still finds its name before an empty slot.
+// s itself stays valid: the arena keeps it, and it names no macro.
+void forget_symbol(Sym *s) {
+  uint32_t mask = tsize - 1;
+  uint32_t i = hash_name(s->name, static_cast<size_t>(s->len)) & mask;
+  while (table[i].sym != s) {
+    if (table[i].sym == nullptr) return;
+    i = (i + 1) & mask;
+  }
+  for (uint32_t j = (i + 1) & mask; table[j].sym != nullptr; j = (j + 1) & mask) {
+    // Entry j stays when its home slot lies after i, up to j, going round.
+    uint32_t home = table[j].hash & mask;
+    if (((j - home) & mask) < ((j - i) & mask)) continue;
+    table[i] = table[j];
+    i = j;
+  }
+  table[i] = Slot{};
+  nsyms--;
+}
+
 } // namespace zk::cc::detail
 
 extern "C" {

@@ -11,6 +11,10 @@
 
 using namespace zk::cc;
 
+namespace zk::cc::detail {
+void forget_symbol(Sym *s);
+}
+
 namespace {
 
 constexpr int kMaxName = 497;     // characters of a name kept by getsym
@@ -91,6 +95,8 @@ struct FormBuilder {
   // The bytes of class k that come next in the input buffer, as copy_run
   // takes them; kEscape must not be of the class.
   void add_run(uint8_t k) {
+    // Most runs are empty: the byte that ends them is next.
+    if (!unread_in_buffer() || !kBytes.has(*fi.p, k)) return;
     for (;;) {
       len += copy_run(k, base + len, room - len);
       // What the run wrote past its end is cleared: the form's room stays
@@ -490,6 +496,14 @@ struct {
   if (row_syms.sym[row] == nullptr) row_syms.sym[row] = lookup_symb(n);
 }
 
+// Whether s is one of the symbols kept aside there.
+bool kept_aside(const Sym *s) {
+  if (row_syms.emptied != symbols_emptied) return false;
+  for (const Sym *k : row_syms.sym)
+    if (k == s) return true;
+  return false;
+}
+
 // The row of mactab named by the n bytes in symb, or -1. The name is
 // entered in the symbol table either way, as getsym enters it.
 [[gnu::always_inline]] inline int directive_row(int32 n) {
@@ -581,6 +595,11 @@ void macund(void) {
     return;
   }
   s->macro = nullptr;
+  // A name that is no macro need not be in the table (a name it does not
+  // hold is none): a macro defined for a few lines and undefined leaves no
+  // entry behind, and the table stays small for the names that remain. A
+  // directive's symbol kept aside stays, as it is not looked up again.
+  if (!kept_aside(s)) zk::cc::detail::forget_symbol(s);
 }
 
 void macif(int f) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace zk::cc {
@@ -21,12 +22,19 @@ namespace zk::cc::detail {
 
 namespace {
 
-constexpr int32 kHunkSize = 64 * 1024;
+constexpr int32 kHunkSize = 256 * 1024;
 constexpr int kNhash = 1024;
 constexpr int32 kAlign = 8;
 
+// A chunk's header: the chunk before it and its own size in bytes.
+struct Chunk {
+  Chunk *link;
+  size_t size;
+};
+constexpr int32 kHeader = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;
+
 char *hunk_base; // start of the chunk that hunk points into
-void *chunks;    // every chunk, linked through its first word: the arena lives to the end
+Chunk *chunks;   // every chunk, newest first: the arena lives to the end
 char symb_static[kNsymb];
 int32 nsymb = kNsymb;
 
@@ -44,18 +52,25 @@ Slot *table = table_static;
 uint32_t tsize = kNhash;
 uint32_t nsyms;
 
-// Starts a fresh zeroed chunk of at least n bytes at the free point; the
-// rest of the old chunk is left unused.
+// Starts a fresh chunk of at least n bytes at the free point; the rest of
+// the old chunk is left unused. Chunks are mapped from the system, whose
+// fresh pages read as zero: none is cleared here, and a page costs its
+// fault only once it is written.
 void gethunk(int32 n) {
-  size_t size = kHunkSize;
-  if (static_cast<size_t>(n) * 2 > size) size = static_cast<size_t>(n) * 2;
-  size += kAlign;
-  auto *h = static_cast<char *>(calloc(1, size));
-  if (h == nullptr) out_of_memory();
-  *reinterpret_cast<void **>(h) = chunks;
-  chunks = h;
-  hunk_base = hunk = h + kAlign;
-  nhunk = static_cast<int32>(size - kAlign);
+  uint64_t size = kHunkSize;
+  if (static_cast<uint64_t>(n) * 2 > size) size = static_cast<uint64_t>(n) * 2;
+  size += kHeader;
+  // Room counts in int32: a block near that limit gets only its own size.
+  if (size > INT32_MAX) size = static_cast<uint64_t>(n) + kHeader;
+  if (size > INT32_MAX) out_of_memory();
+  void *m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) out_of_memory();
+  auto *c = static_cast<Chunk *>(m);
+  c->link = chunks;
+  c->size = size;
+  chunks = c;
+  hunk_base = hunk = static_cast<char *>(m) + kHeader;
+  nhunk = static_cast<int32>(size - kHeader);
 }
 
 uint64_t load64(const char *s) {
@@ -162,6 +177,28 @@ void reset_symbols() {
   symbols_emptied++;
 }
 
+// Takes s out of the table, if it is there. The entries after its slot, up
+// to the next empty one, move back into the slot freed when their own probe
+// passes it, so that every probe still finds its name before an empty slot.
+// s itself stays valid: the arena keeps it, and it names no macro.
+void forget_symbol(Sym *s) {
+  uint32_t mask = tsize - 1;
+  uint32_t i = hash_name(s->name, static_cast<size_t>(s->len)) & mask;
+  while (table[i].sym != s) {
+    if (table[i].sym == nullptr) return;
+    i = (i + 1) & mask;
+  }
+  for (uint32_t j = (i + 1) & mask; table[j].sym != nullptr; j = (j + 1) & mask) {
+    // Entry j stays when its home slot lies after i, up to j, going round.
+    uint32_t home = table[j].hash & mask;
+    if (((j - home) & mask) < ((j - i) & mask)) continue;
+    table[i] = table[j];
+    i = j;
+  }
+  table[i] = Slot{};
+  nsyms--;
+}
+
 } // namespace zk::cc::detail
 
 extern "C" {
@@ -172,7 +209,7 @@ char *symb = zk::cc::detail::symb_static;
 
 using namespace zk::cc::detail;
 
-// Zeroed, as cc.h promises: chunks come from calloc, and the free point only
+// Zeroed, as cc.h promises: chunks are fresh pages, and the free point only
 // moves forward, so no byte is handed out twice.
 extern "C" void *alloc(int32 n) {
   if (n < 0) out_of_memory();
@@ -212,13 +249,13 @@ namespace zk::cc::detail {
 // that alloc handed out, and so every symbol, is gone.
 void release_arena() {
   if (chunks != nullptr) {
-    void *next = *static_cast<void **>(chunks);
+    Chunk *next = chunks->link;
     while (next != nullptr) {
-      void *after = *static_cast<void **>(next);
-      free(next);
+      Chunk *after = next->link;
+      munmap(next, next->size);
       next = after;
     }
-    *static_cast<void **>(chunks) = nullptr;
+    chunks->link = nullptr;
     memset(hunk_base, 0, static_cast<size_t>(hunk - hunk_base));
     nhunk += static_cast<int32>(hunk - hunk_base);
     hunk = hunk_base;

@@ -104,6 +104,48 @@ TEST(Directives, DefinedMacrosSelectGroupsAndUndefEndsThem) {
   for (const auto &c : cases) check(c);
 }
 
+// #undef takes its name out of the symbol table, which must still find
+// every other name however their probes ran through the slot given up:
+// thousands of macros, undefined in a scattered order between new
+// definitions, some defined again.
+TEST(Directives, UndefLeavesEveryOtherNameInTheTable) {
+  constexpr int kNames = 3000;
+  std::vector<int> state(kNames, 0); // 0: never defined, 1: a macro, 2: undefined
+  std::string text;
+  uint32_t r = 12345;
+  auto next = [&r] { return (r = r * 1103515245u + 12345u) >> 8; };
+  for (int round = 0; round < 4 * kNames; round++) {
+    int i = static_cast<int>(next() % kNames);
+    std::string name = "M" + std::to_string(i);
+    if (state[i] == 1 && next() % 3 != 0) {
+      text += "#undef " + name + "\n";
+      state[i] = 2;
+    } else if (state[i] != 1) {
+      text += "#define " + name + " " + std::to_string(i) + "\n";
+      state[i] = 1;
+    }
+  }
+  feed(text);
+  Captured got = capture([] { drive(); });
+  EXPECT_EQ(got.err, "");
+  int counts[3] = {};
+  for (int i = 0; i < kNames; i++) {
+    counts[state[i]]++;
+    std::string name = "M" + std::to_string(i);
+    strcpy(symb, name.c_str());
+    Sym *s = find_symb(static_cast<int32>(name.size()));
+    if (state[i] == 1) {
+      ASSERT_NE(s, nullptr) << name;
+      EXPECT_EQ(form(name.c_str(), 1 + std::to_string(i).size() + 1), "\0"s + std::to_string(i) + "\0"s);
+    } else {
+      EXPECT_EQ(s, nullptr) << name << (state[i] == 2 ? " undefined" : " never defined");
+    }
+  }
+  // The walk gave every state its share.
+  EXPECT_GT(counts[1], kNames / 4);
+  EXPECT_GT(counts[2], kNames / 4);
+}
+
 TEST(Directives, LongNamesAreCutAt497Characters) {
   std::string n496(496, 'n'), n497(497, 'n'), n600(600, 'm');
   check({("#define " + n496 + " 1\n#ifdef " + n496 + "\nin\n#endif\n").c_str(), "", "in\n"});
@@ -118,19 +160,23 @@ TEST(Directives, LongNamesAreCutAt497Characters) {
 
 // Every name read after a '#' is entered in the symbol table, a
 // directive's own name too, and again after the table has been emptied;
-// a name that skipped text holds is not read.
+// a name that skipped text holds is not read, and one that #undef names
+// leaves the table, but for a directive's.
 TEST(Directives, NamesAfterAHashAreEnteredAfterEachReset) {
   for (int round = 0; round < 2; round++) {
-    feed("#define X 1\n#undef X\n#ifdef NO\n#ifndef Q\n#bogus\n#endif\n#else\n#endif\n#pragma p\n#odd\n");
+    feed("#define X 1\n#undef X\n#ifdef NO\n#ifndef Q\n#bogus\n#endif\n#else\n#endif\n#pragma p\n#odd\n"
+         "#undef ifdef\n#undef Z\n");
     Captured got = capture([] { drive(); });
     EXPECT_EQ(got.err, "t.c:10: unknown #: odd\n");
     for (const char *name :
-         {"define", "X", "undef", "ifdef", "NO", "ifndef", "bogus", "endif", "else", "pragma", "p", "odd"}) {
+         {"define", "undef", "ifdef", "NO", "ifndef", "bogus", "endif", "else", "pragma", "p", "odd"}) {
       strcpy(symb, name);
       EXPECT_NE(find_symb(static_cast<int32>(strlen(name))), nullptr) << name << ", round " << round;
     }
-    strcpy(symb, "Q");
-    EXPECT_EQ(find_symb(1), nullptr) << round;
+    for (const char *name : {"Q", "X", "Z"}) {
+      strcpy(symb, name);
+      EXPECT_EQ(find_symb(1), nullptr) << name << ", round " << round;
+    }
   }
 }
 

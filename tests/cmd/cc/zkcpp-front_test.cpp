@@ -33,12 +33,12 @@ extern "C" ssize_t __wrap_read(int fd, void *b, size_t n) {
   return static_cast<ssize_t>(k);
 }
 
-// Frees are counted (the test links with --wrap=free).
-static int frees;
-extern "C" void __real_free(void *p);
-extern "C" void __wrap_free(void *p) {
-  frees++;
-  __real_free(p);
+// Mappings given back are counted (the test links with --wrap=munmap).
+static int unmaps;
+extern "C" int __real_munmap(void *p, size_t n);
+extern "C" int __wrap_munmap(void *p, size_t n) {
+  unmaps++;
+  return __real_munmap(p, n);
 }
 
 namespace {
@@ -100,10 +100,10 @@ TEST(ZkcppFront, ReleasingTheArenaForgetsEverySymbol) {
     EXPECT_EQ(preprocessed([] { newtext(const_cast<char *>("t.c"), text, sizeof text - 1); }),
               "# 1 \"t.c\"\n\n1\n");
     if (big > 0) memset(alloc(big), 'z', static_cast<size_t>(big));
-    int before = frees;
+    int before = unmaps;
     zk::cc::detail::release_arena();
     if (big > 0) {
-      EXPECT_GE(frees - before, 1) << "no chunk was freed";
+      EXPECT_GE(unmaps - before, 1) << "no chunk was freed";
     }
     EXPECT_EQ(slookup("M")->macro, nullptr) << big;
     auto *p = static_cast<char *>(alloc(64));

@@ -48,6 +48,14 @@ bool ends_token(int a, int b) {
   return !(a == '/' && (b == '/' || b == '*'));
 }
 
+// starts_name as a table, for the test of every byte of an argument.
+inline constexpr struct NameStarts {
+  bool of[256] = {};
+  constexpr NameStarts() {
+    for (int c = 0; c < 256; c++) of[c] = starts_name(c);
+  }
+} kNameStarts;
+
 // The tables take the low bits of this: the high half of a 64-bit
 // Fibonacci product, where every bit of the pointers counts (their own low
 // bits are mostly alignment).
@@ -81,7 +89,6 @@ struct Expander::Storage {
   alignas(zk::cc::CallArgs) unsigned char bytes[sizeof(zk::cc::CallArgs)];
   Raw raw[kMaxParams];
   Arg args[kMaxParams]; // those the body uses are set before substitute reads them
-  bool done[kMaxParams];
 };
 
 struct Expander::Item {
@@ -107,6 +114,7 @@ void Expander::reset() {
   nknown_ = 0;
   items_.clear();
   runs_.clear();
+  params_.clear();
   text_.clear();
   paints_.clear();
   lives_.clear();
@@ -476,7 +484,7 @@ inline const Expander::Known &Expander::known(const char *m) {
 // Walks m, not in the table, and enters it.
 const Expander::Known &Expander::learn(const char *m) {
   if (2 * (nknown_ + 1) > known_.size()) {
-    std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0});
+    std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0, 0, 0});
     old.swap(known_);
     for (const Known &k : old) {
       if (k.m == nullptr) continue;
@@ -488,6 +496,7 @@ const Expander::Known &Expander::learn(const char *m) {
   size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
   while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
   auto at = static_cast<int32>(items_.size());
+  auto uses = static_cast<int32>(params_.size());
   auto text = [&](const char *t, int32 k) {
     auto r = static_cast<int32>(runs_.size());
     int32 i = 0;
@@ -510,12 +519,17 @@ const Expander::Known &Expander::learn(const char *m) {
     text(body, static_cast<int32>(strlen(body)));
   } else {
     form::Pieces pieces(m);
+    bool used[256] = {};
     for (form::Piece p = pieces.next(); p.kind != form::Piece::kEnd; p = pieces.next()) {
       if (p.kind == form::Piece::kText) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
         items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false});
+        if (p.param >= 0 && p.param < kMaxParams && !used[p.param]) {
+          used[p.param] = true;
+          params_.push_back(static_cast<uint8_t>(p.param));
+        }
       } else {
         items_.push_back({0, 0, Item::kCut, 0, 0, false});
         break;
@@ -523,7 +537,7 @@ const Expander::Known &Expander::learn(const char *m) {
     }
   }
   nknown_++;
-  known_[j] = {m, at, static_cast<int32>(items_.size()) - at};
+  known_[j] = {m, at, static_cast<int32>(items_.size()) - at, uses, static_cast<int32>(params_.size()) - uses};
   return known_[j];
 }
 
@@ -612,10 +626,11 @@ const Settled *Expander::expand(Sym *s) {
   // to the forms known: past a bound they are forgotten, to keep the room
   // small where a file defines macro after macro.
   if (nesting_ == 0 && (nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown)) {
-    std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0});
+    std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0, 0, 0});
     nknown_ = 0;
     items_.clear();
     runs_.clear();
+    params_.clear();
   }
   Level *here = level_of(iostack);
   if (here == nullptr) outermost_ = s;
@@ -683,16 +698,12 @@ const Settled *Expander::expand(Sym *s) {
     segs_.resize(snap);
 
     // Each argument that the body uses, expanded on its own. (Forms met
-    // meanwhile may move items_: the form is kept by value.)
+    // meanwhile may move items_ and params_: the form is kept by value.)
     Arg *args = room.args;
-    bool *done = room.done;
-    std::fill(done, done + kMaxParams, false);
     const Known f = known(s->macro);
-    for (int32 i = 0; i < f.n; i++) {
-      int param = items_[f.at + i].param;
-      if (param == Item::kCut) break;
-      if (param < 0 || param >= a->n || done[param]) continue;
-      done[param] = true;
+    for (int32 i = 0; i < f.nuses; i++) {
+      int param = params_[f.uses + i];
+      if (param >= a->n) continue;
       expand_arg(raw[param], base, &args[param]);
       if (abandon_) break;
     }

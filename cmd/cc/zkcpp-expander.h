@@ -239,9 +239,10 @@ private:
   Level *level_at(int depth);
   struct Arg;    // an argument expanded on its own
   struct Item;   // a piece of a stored form, with its settled runs
-  struct Known { // a stored form and its pieces in items_
+  struct Known { // a stored form, its pieces in items_ and the parameters it uses in params_
     const char *m;
     int32 at, n;
+    int32 uses, nuses; // each parameter once, in the order of first use
   };
   const Known &known(const char *m);
   [[gnu::noinline]] const Known &learn(const char *m);
@@ -268,6 +269,7 @@ private:
   uint32_t nknown_ = 0;
   std::vector<Item> items_;
   std::vector<int32> runs_;
+  std::vector<uint8_t> params_;
 
   std::vector<std::unique_ptr<Level>> levels_; // by depth
   // Room for the arguments of each call under way, by nesting: on the heap,

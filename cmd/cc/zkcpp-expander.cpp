@@ -325,7 +325,7 @@ void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
   out->lat = sink.live_start();
   const char *src = r.direct != nullptr ? r.direct : text_.data() + r.at;
   bool names = false;
-  for (int32 j = 0; j < r.len && !names; j++) names = starts_name(src[j] & 0xFF);
+  for (int32 j = 0; j < r.len && !names; j++) names = kNameStarts.of[static_cast<unsigned char>(src[j])];
   if (!names) {
     // Nothing in it can expand: it is its own result.
     text_.append(src, src + r.len);

@@ -144,51 +144,62 @@ inline void copy_bytes(char *to, const char *from, size_t k) {
   }
 }
 
-// Bytes that grow without clearing the room they take: the scratch text
-// of the calls under way, written a byte or a run at a time.
-class Bytes {
+// A stack of plain values that grows without clearing the room it takes:
+// the scratch of the calls under way (their text, painted names and the
+// like), written a value or a run at a time and cut back as calls end.
+template <typename T> class Scratch {
 public:
-  Bytes() = default;
-  Bytes(const Bytes &) = delete;
-  Bytes &operator=(const Bytes &) = delete;
-  ~Bytes() { free(p_); }
+  Scratch() = default;
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  ~Scratch() { free(p_); }
 
   size_t size() const { return n_; }
-  const char *data() const { return p_; }
-  char back() const { return p_[n_ - 1]; }
+  bool empty() const { return n_ == 0; }
+  const T *data() const { return p_; }
+  T *data() { return p_; }
+  const T *begin() const { return p_; }
+  const T *end() const { return p_ + n_; }
+  T operator[](size_t i) const { return p_[i]; }
+  T back() const { return p_[n_ - 1]; }
   void clear() { n_ = 0; }
   void resize(size_t n) { n_ = n; } // never longer
-  // Room for k more bytes, to be taken by commit.
-  char *room(size_t k) {
+  // Room for k more values, to be taken by commit.
+  T *room(size_t k) {
     if (k > cap_ - n_) grow(k);
     return p_ + n_;
   }
   void commit(size_t k) { n_ += k; }
-  void push_back(char c) {
+  void push_back(T c) {
     if (n_ == cap_) grow(1);
     p_[n_++] = c;
   }
-  void append(const char *from, const char *to) {
+  void append(const T *from, const T *to) {
     auto k = static_cast<size_t>(to - from);
     if (k == 0) return; // an empty argument, maybe before any room is taken
     if (k > cap_ - n_) grow(k);
-    copy_bytes(p_ + n_, from, k);
+    if constexpr (sizeof(T) == 1) {
+      copy_bytes(p_ + n_, from, k);
+    } else {
+      memcpy(p_ + n_, from, k * sizeof(T));
+    }
     n_ += k;
   }
 
 private:
   void grow(size_t k) {
-    size_t c = cap_ ? 2 * cap_ : 4096;
+    size_t c = cap_ ? 2 * cap_ : 4096 / sizeof(T);
     while (c - n_ < k) c *= 2;
-    auto *q = static_cast<char *>(realloc(p_, c));
+    auto *q = static_cast<T *>(realloc(p_, c * sizeof(T)));
     if (q == nullptr) exits("out of memory");
     p_ = q;
     cap_ = c;
   }
 
-  char *p_ = nullptr;
+  T *p_ = nullptr;
   size_t n_ = 0, cap_ = 0;
 };
+using Bytes = Scratch<char>;
 
 // Where an argument being expanded on its own writes: a stretch of the
 // Expander's scratch room, with its painted names.
@@ -280,15 +291,15 @@ private:
 
   // Scratch stacks of the calls under way, used in nesting order.
   Bytes text_;                // expanded and mapped arguments
-  std::vector<int32> paints_; // their painted names
-  std::vector<int32> lives_;  // their function-like names that may still expand
+  Scratch<int32> paints_; // their painted names
+  Scratch<int32> lives_;  // their function-like names that may still expand
   struct Seg {
     Level *lv;
     const Io *io;
     const char *from;
     const char *end;
   };
-  std::vector<Seg> segs_; // the text levels a call's arguments may come from
+  Scratch<Seg> segs_; // the text levels a call's arguments may come from
 
   // The expansions started from one source line may make this much text
   // between them; past it the expansion is dropped, as only a runaway makes
@@ -298,7 +309,7 @@ private:
   Sym *outermost_ = nullptr; // the macro named in the source that the expansion under way began from
   bool abandon_ = false;     // the budget ran out: every call under way ends
   long count_ = 0;
-  std::vector<int32> pending_; // painted names of the result being pushed
+  Scratch<int32> pending_; // painted names of the result being pushed
   // Its settled stretches: nsettled_ ends, in room for any result's.
   static constexpr int32 kSettledRoom = kExpandSize + 4;
   std::vector<int32> pending_settled_;

@@ -201,7 +201,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
   if (nseg == 0 || a.n == 0) return;
   // Read from one text, which has no painted name there: as gathered.
   if (seg[0].io == iostack && seg[0].lv == level_of(iostack)) {
-    const std::vector<int32> &pt = seg[0].lv->paint;
+    const Scratch<int32> &pt = seg[0].lv->paint;
     auto from = static_cast<int32>(seg[0].from - seg[0].lv->text),
          to = static_cast<int32>(fi.p - seg[0].lv->text);
     auto it = std::lower_bound(pt.begin(), pt.end(), from);

@@ -67,58 +67,6 @@ inline bool hidden(const Hide *h, const Sym *s) {
   return false;
 }
 
-// A text being read again: an expansion's result, or an argument being
-// expanded on its own (a fence: its end is the end of the input for it).
-struct Level {
-  // The macros that do not expand here: sym (null for an argument) and
-  // those of base; the set of both is made when a level above needs it.
-  Sym *sym = nullptr;
-  const Hide *base = nullptr;
-  const Hide *full = nullptr;
-  const char *text = nullptr;
-  const Io *io = nullptr; // the input level that reads text
-  int depth = 0;
-  bool fence = false;
-  std::vector<int32> paint; // offsets of painted names, ascending
-  size_t next = 0;          // the first entry of paint not yet passed
-  // Settled stretches of argument text: [from, to) pairs, ascending.
-  std::vector<int32> settled;
-  size_t next_settled = 0; // the first pair not yet passed
-
-  bool hides(const Sym *s) const { return s == sym || hidden(base, s); }
-
-  // Whether the name at offset o is painted; names are asked in order.
-  bool painted_at(int32 o) {
-    while (next < paint.size() && paint[next] < o) next++;
-    return next < paint.size() && paint[next] == o;
-  }
-};
-
-// zk::cc::would_join as a table, for the paths that ask it of every
-// piece and every text begun: a and b are bytes (0 to 255). Each row is
-// a constant of its own, so that no one evaluation at compile time asks
-// all 65,536 pairs.
-namespace join_table {
-struct Row {
-  uint8_t bits[32] = {};
-};
-constexpr Row make_row(int a) {
-  Row r;
-  for (int b = 0; b < 256; b++)
-    if (zk::cc::would_join(a, b)) r.bits[b >> 3] |= static_cast<uint8_t>(1 << (b & 7));
-  return r;
-}
-template <int A> inline constexpr Row kRow = make_row(A);
-struct Table {
-  Row rows[256];
-  bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
-};
-template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
-  return Table{{kRow<A>...}};
-}
-} // namespace join_table
-inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_sequence<int, 256>{});
-
 // Copies k bytes between buffers that do not overlap. The short runs that
 // names, body pieces and arguments mostly are take a few loads and stores
 // (each pair may overlap in the middle) instead of a call.
@@ -174,6 +122,10 @@ public:
     if (n_ == cap_) grow(1);
     p_[n_++] = c;
   }
+  void assign(const T *from, const T *to) {
+    n_ = 0;
+    append(from, to);
+  }
   void append(const T *from, const T *to) {
     auto k = static_cast<size_t>(to - from);
     if (k == 0) return; // an empty argument, maybe before any room is taken
@@ -188,7 +140,7 @@ public:
 
 private:
   void grow(size_t k) {
-    size_t c = cap_ ? 2 * cap_ : 4096 / sizeof(T);
+    size_t c = cap_ ? 2 * cap_ : sizeof(T) == 1 ? 4096 : 64;
     while (c - n_ < k) c *= 2;
     auto *q = static_cast<T *>(realloc(p_, c * sizeof(T)));
     if (q == nullptr) exits("out of memory");
@@ -200,6 +152,58 @@ private:
   size_t n_ = 0, cap_ = 0;
 };
 using Bytes = Scratch<char>;
+
+// A text being read again: an expansion's result, or an argument being
+// expanded on its own (a fence: its end is the end of the input for it).
+struct Level {
+  // The macros that do not expand here: sym (null for an argument) and
+  // those of base; the set of both is made when a level above needs it.
+  Sym *sym = nullptr;
+  const Hide *base = nullptr;
+  const Hide *full = nullptr;
+  const char *text = nullptr;
+  const Io *io = nullptr; // the input level that reads text
+  int depth = 0;
+  bool fence = false;
+  Scratch<int32> paint; // offsets of painted names, ascending
+  size_t next = 0;          // the first entry of paint not yet passed
+  // Settled stretches of argument text: [from, to) pairs, ascending.
+  Scratch<int32> settled;
+  size_t next_settled = 0; // the first pair not yet passed
+
+  bool hides(const Sym *s) const { return s == sym || hidden(base, s); }
+
+  // Whether the name at offset o is painted; names are asked in order.
+  bool painted_at(int32 o) {
+    while (next < paint.size() && paint[next] < o) next++;
+    return next < paint.size() && paint[next] == o;
+  }
+};
+
+// zk::cc::would_join as a table, for the paths that ask it of every
+// piece and every text begun: a and b are bytes (0 to 255). Each row is
+// a constant of its own, so that no one evaluation at compile time asks
+// all 65,536 pairs.
+namespace join_table {
+struct Row {
+  uint8_t bits[32] = {};
+};
+constexpr Row make_row(int a) {
+  Row r;
+  for (int b = 0; b < 256; b++)
+    if (zk::cc::would_join(a, b)) r.bits[b >> 3] |= static_cast<uint8_t>(1 << (b & 7));
+  return r;
+}
+template <int A> inline constexpr Row kRow = make_row(A);
+struct Table {
+  Row rows[256];
+  bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
+};
+template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
+  return Table{{kRow<A>...}};
+}
+} // namespace join_table
+inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_sequence<int, 256>{});
 
 // Where an argument being expanded on its own writes: a stretch of the
 // Expander's scratch room, with its painted names.

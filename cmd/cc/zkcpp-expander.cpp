@@ -112,6 +112,7 @@ void Expander::reset() {
   nesting_ = 0;
   known_.clear();
   nknown_ = 0;
+  forget_ = false;
   items_.clear();
   runs_.clear();
   params_.clear();
@@ -474,9 +475,10 @@ void Expander::settle_text(const Item &it, int32 n) {
 // comment begins, which read back as they stand.
 inline const Expander::Known &Expander::known(const char *m) {
   if (!known_.empty()) {
-    size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
-    for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
-      if (known_[j].m == m) return known_[j];
+    const Known *t = known_.data();
+    size_t j = pointer_hash(m, nullptr) & known_mask_;
+    for (; t[j].m != nullptr; j = (j + 1) & known_mask_)
+      if (t[j].m == m) return t[j];
   }
   return learn(m);
 }
@@ -486,15 +488,16 @@ const Expander::Known &Expander::learn(const char *m) {
   if (2 * (nknown_ + 1) > known_.size()) {
     std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0, 0, 0});
     old.swap(known_);
+    known_mask_ = static_cast<uint32_t>(known_.size() - 1);
     for (const Known &k : old) {
       if (k.m == nullptr) continue;
-      size_t j = pointer_hash(k.m, nullptr) & (known_.size() - 1);
-      while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
+      size_t j = pointer_hash(k.m, nullptr) & known_mask_;
+      while (known_[j].m != nullptr) j = (j + 1) & known_mask_;
       known_[j] = k;
     }
   }
-  size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
-  while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
+  size_t j = pointer_hash(m, nullptr) & known_mask_;
+  while (known_[j].m != nullptr) j = (j + 1) & known_mask_;
   auto at = static_cast<int32>(items_.size());
   auto uses = static_cast<int32>(params_.size());
   auto text = [&](const char *t, int32 k) {
@@ -537,6 +540,7 @@ const Expander::Known &Expander::learn(const char *m) {
     }
   }
   nknown_++;
+  forget_ = nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown;
   known_[j] = {m, at, static_cast<int32>(items_.size()) - at, uses, static_cast<int32>(params_.size()) - uses};
   return known_[j];
 }
@@ -625,9 +629,10 @@ const Settled *Expander::expand(Sym *s) {
   // Only a source line's expansion starts here, none under way to hold on
   // to the forms known: past a bound they are forgotten, to keep the room
   // small where a file defines macro after macro.
-  if (nesting_ == 0 && (nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown)) {
+  if (nesting_ == 0 && forget_) {
     std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0, 0, 0});
     nknown_ = 0;
+    forget_ = false;
     items_.clear();
     runs_.clear();
     params_.clear();
@@ -670,7 +675,7 @@ const Settled *Expander::expand(Sym *s) {
   nesting_++;
   size_t snap = segs_.size();
   size_t text_mark = text_.size(), paint_mark = paints_.size(), live_mark = lives_.size();
-  const Level *top = level_of(iostack);
+  const Level *top = here;
   const char *top_from = fi.p;
   int32 top_c = fi.c;
   Expand r = a->read();
@@ -683,8 +688,8 @@ const Settled *Expander::expand(Sym *s) {
     // a runaway expansion makes thousands deep. The gathering pushes
     // nothing, so the levels it left, and where each stood when the call
     // began, are still as they were.
+    Level *now = level_of(iostack);
     if (top != nullptr) {
-      const Level *now = level_of(iostack);
       for (int d = top->depth; d >= (now != nullptr ? now->depth : 0); d--) {
         Level *lv = levels_[d].get();
         const char *from = lv == top ? top_from : lv->io->p;
@@ -692,7 +697,7 @@ const Settled *Expander::expand(Sym *s) {
         segs_.push_back({lv, lv->io, from, from + (c > 0 ? c : 0)});
       }
     }
-    const Hide *base = full_set(level_of(iostack));
+    const Hide *base = full_set(now);
     Raw *raw = room.raw;
     map_args(*a, snap, raw);
     segs_.resize(snap);

@@ -281,7 +281,9 @@ private:
   // relative to the piece). A form never changes once defined, and its
   // room is not reused while the table holds it (reset forgets them all).
   std::vector<Known> known_;
+  uint32_t known_mask_ = 0; // its size less 1
   uint32_t nknown_ = 0;
+  bool forget_ = false; // past the bound: forgotten when no expansion is under way
   std::vector<Item> items_;
   std::vector<int32> runs_;
   std::vector<uint8_t> params_;

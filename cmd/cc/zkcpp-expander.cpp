@@ -501,36 +501,39 @@ const Expander::Known &Expander::learn(const char *m) {
   auto at = static_cast<int32>(items_.size());
   auto uses = static_cast<int32>(params_.size());
   auto text = [&](const char *t, int32 k) {
-    auto r = static_cast<int32>(runs_.size());
+    // Runs are apart, so k bytes hold at most k / 2 + 1 of them.
+    int32 *run = runs_.room(static_cast<size_t>(k) + 2);
+    int32 nr = 0;
     int32 i = 0;
     while (i < k) {
       while (i < k && !zk::cc::kBytes.has(t[i], zk::cc::kSettledByte)) i++;
       int32 e = i;
       while (e < k && zk::cc::kBytes.has(t[e], zk::cc::kSettledByte)) e++;
       if (e > i) {
-        runs_.push_back(i);
-        runs_.push_back(e);
+        run[nr++] = i;
+        run[nr++] = e;
       }
       i = e;
     }
-    auto nruns = (static_cast<int32>(runs_.size()) - r) / 2;
-    bool whole = k == 0 || (nruns == 1 && runs_[r] == 0 && runs_[r + 1] == k);
-    items_.push_back({static_cast<int32>(t - m), k, Item::kText, r, nruns, whole});
+    bool whole = k == 0 || (nr == 2 && run[0] == 0 && run[1] == k);
+    items_.push_back({static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2, whole});
+    runs_.commit(static_cast<size_t>(nr));
   };
   if (form::object_like(m)) {
     const char *body = form::body(m);
     text(body, static_cast<int32>(strlen(body)));
   } else {
     form::Pieces pieces(m);
-    bool used[256] = {};
+    static_assert(kMaxParams <= 32);
+    uint32_t used = 0; // a bit for each parameter
     for (form::Piece p = pieces.next(); p.kind != form::Piece::kEnd; p = pieces.next()) {
       if (p.kind == form::Piece::kText) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
         items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false});
-        if (p.param >= 0 && p.param < kMaxParams && !used[p.param]) {
-          used[p.param] = true;
+        if (p.param >= 0 && p.param < kMaxParams && (used >> p.param & 1) == 0) {
+          used |= uint32_t{1} << p.param;
           params_.push_back(static_cast<uint8_t>(p.param));
         }
       } else {

@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -108,7 +109,8 @@ public:
   T *data() { return p_; }
   const T *begin() const { return p_; }
   const T *end() const { return p_ + n_; }
-  T operator[](size_t i) const { return p_[i]; }
+  const T &operator[](size_t i) const { return p_[i]; }
+  T &operator[](size_t i) { return p_[i]; }
   T back() const { return p_[n_ - 1]; }
   void clear() { n_ = 0; }
   void resize(size_t n) { n_ = n; } // never longer
@@ -130,7 +132,7 @@ public:
     auto k = static_cast<size_t>(to - from);
     if (k == 0) return; // an empty argument, maybe before any room is taken
     if (k > cap_ - n_) grow(k);
-    if constexpr (sizeof(T) == 1) {
+    if constexpr (std::is_same_v<T, char>) {
       copy_bytes(p_ + n_, from, k);
     } else {
       memcpy(p_ + n_, from, k * sizeof(T));
@@ -284,9 +286,9 @@ private:
   uint32_t known_mask_ = 0; // its size less 1
   uint32_t nknown_ = 0;
   bool forget_ = false; // past the bound: forgotten when no expansion is under way
-  std::vector<Item> items_;
-  std::vector<int32> runs_;
-  std::vector<uint8_t> params_;
+  Scratch<Item> items_;
+  Scratch<int32> runs_;
+  Scratch<uint8_t> params_;
 
   std::vector<std::unique_ptr<Level>> levels_; // by depth
   // Room for the arguments of each call under way, by nesting: on the heap,

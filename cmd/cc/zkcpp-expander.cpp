@@ -97,6 +97,9 @@ struct Expander::Item {
   int param;      // the parameter, or kText, or kCut (an escape cut off by the body's end)
   int32 runs, nruns;
   bool whole; // text that is one settled run
+  // Text: whether something written before its first byte could join it,
+  // and whether its last byte could join something written after it.
+  bool head_joins, tail_joins;
 };
 
 Expander::Expander() : pending_settled_(kSettledRoom) {}
@@ -516,7 +519,10 @@ const Expander::Known &Expander::learn(const char *m) {
       i = e;
     }
     bool whole = k == 0 || (nr == 2 && run[0] == 0 && run[1] == k);
-    items_.push_back({static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2, whole});
+    bool head = k > 0 && kJoinEnds.joined_by_some[static_cast<unsigned char>(t[0])];
+    bool tail = k > 0 && kJoinEnds.joins_some[static_cast<unsigned char>(t[k - 1])];
+    items_.push_back(
+        {static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2, whole, head, tail});
     runs_.commit(static_cast<size_t>(nr));
   };
   if (form::object_like(m)) {
@@ -531,13 +537,13 @@ const Expander::Known &Expander::learn(const char *m) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
-        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false});
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false, false, false});
         if (p.param >= 0 && p.param < kMaxParams && (used >> p.param & 1) == 0) {
           used |= uint32_t{1} << p.param;
           params_.push_back(static_cast<uint8_t>(p.param));
         }
       } else {
-        items_.push_back({0, 0, Item::kCut, 0, 0, false});
+        items_.push_back({0, 0, Item::kCut, 0, 0, false, false, false});
         break;
       }
     }
@@ -565,7 +571,8 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
     }
   };
   int32 n = 0;
-  int last = -1;
+  int last = 0;          // the last byte written
+  bool may_join = false; // whether it could join a byte written after it
   bool last_arg = false;
   pending_.clear();
   for (const Item *p = items, *e = items + f.n; p < e; ++p) {
@@ -576,7 +583,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
       k = p->len;
       if (k == 0) continue;
       // Text joins only what an argument left before it.
-      if (last_arg && kJoins(last, t[0] & 0xFF)) {
+      if (last_arg && p->head_joins && kJoins(last, t[0] & 0xFF)) {
         if (n >= kCap) return Expand::kTooLong;
         settle(n, n + 1);
         b[n++] = ' ';
@@ -590,13 +597,14 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
         ns = nsettled_;
       }
       last_arg = false;
+      may_join = p->tail_joins;
     } else if (p->param >= 0) {
       if (p->param >= nargs) continue;
       const Arg &a = args[p->param];
       t = text + a.start;
       k = a.len;
       if (k == 0) continue;
-      if (last >= 0 && kJoins(last, t[0] & 0xFF)) {
+      if (may_join && kJoins(last, t[0] & 0xFF)) {
         if (n >= kCap) return Expand::kTooLong;
         settle(n, n + 1);
         b[n++] = ' ';
@@ -613,6 +621,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
         }
       }
       last_arg = true;
+      may_join = true;
     } else {
       yyerror("syntax in macro expansion: %s", s->name);
       break;

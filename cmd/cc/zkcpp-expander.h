@@ -199,13 +199,36 @@ constexpr Row make_row(int a) {
 template <int A> inline constexpr Row kRow = make_row(A);
 struct Table {
   Row rows[256];
-  bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
+  constexpr bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
 };
 template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
   return Table{{kRow<A>...}};
 }
 } // namespace join_table
 inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_sequence<int, 256>{});
+
+// Of kJoins: whether a byte joins some byte after it (any of its row), and
+// whether some byte joins it when written before it (any of its column),
+// for a piece of macro text to learn once whether its ends need the test.
+namespace join_table {
+template <int B> inline constexpr bool kJoinedBySome = [] {
+  for (int a = 0; a < 256; a++)
+    if (kJoins(a, B)) return true;
+  return false;
+}();
+struct Ends {
+  bool joins_some[256] = {};
+  bool joined_by_some[256] = {};
+};
+template <int... B> constexpr Ends make_ends(std::integer_sequence<int, B...>) {
+  Ends e;
+  ((e.joined_by_some[B] = kJoinedBySome<B>), ...);
+  for (int a = 0; a < 256; a++)
+    for (uint8_t bits : kJoins.rows[a].bits) e.joins_some[a] = e.joins_some[a] || bits != 0;
+  return e;
+}
+} // namespace join_table
+inline constexpr join_table::Ends kJoinEnds = join_table::make_ends(std::make_integer_sequence<int, 256>{});
 
 // Where an argument being expanded on its own writes: a stretch of the
 // Expander's scratch room, with its painted names.

@@ -549,7 +549,8 @@ const Expander::Known &Expander::learn(const char *m) {
     }
   }
   nknown_++;
-  forget_ = nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown;
+  // At the bound, not past it: the table then keeps its size (twice the bound).
+  forget_ = nknown_ >= kMaxKnown || items_.size() >= 4 * kMaxKnown;
   known_[j] = {m, at, static_cast<int32>(items_.size()) - at, uses, static_cast<int32>(params_.size()) - uses};
   return known_[j];
 }

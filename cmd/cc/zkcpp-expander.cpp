@@ -189,7 +189,6 @@ void ArgText::put_settled(Level *lv, int32 from, int32 to) {
   for (; it != lv->paint.end() && *it < to; ++it) ex_.paints_.push_back(base + *it);
 }
 
-
 // Maps the arguments just gathered back to the texts they were read from
 // (segs_ from snap: the texts being read again when the call began, top
 // first), to learn which of their names are painted: those painted in
@@ -521,8 +520,8 @@ const Expander::Known &Expander::learn(const char *m) {
     bool whole = k == 0 || (nr == 2 && run[0] == 0 && run[1] == k);
     bool head = k > 0 && kJoinEnds.joined_by_some[static_cast<unsigned char>(t[0])];
     bool tail = k > 0 && kJoinEnds.joins_some[static_cast<unsigned char>(t[k - 1])];
-    items_.push_back(
-        {static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2, whole, head, tail});
+    items_.push_back({static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2,
+                      whole, head, tail});
     runs_.commit(static_cast<size_t>(nr));
   };
   if (form::object_like(m)) {
@@ -551,7 +550,8 @@ const Expander::Known &Expander::learn(const char *m) {
   nknown_++;
   // At the bound, not past it: the table then keeps its size (twice the bound).
   forget_ = nknown_ >= kMaxKnown || items_.size() >= 4 * kMaxKnown;
-  known_[j] = {m, at, static_cast<int32>(items_.size()) - at, uses, static_cast<int32>(params_.size()) - uses};
+  known_[j] = {m, at, static_cast<int32>(items_.size()) - at, uses,
+               static_cast<int32>(params_.size()) - uses};
   return known_[j];
 }
 

@@ -168,7 +168,7 @@ struct Level {
   int depth = 0;
   bool fence = false;
   Scratch<int32> paint; // offsets of painted names, ascending
-  size_t next = 0;          // the first entry of paint not yet passed
+  size_t next = 0;      // the first entry of paint not yet passed
   // Settled stretches of argument text: [from, to) pairs, ascending.
   Scratch<int32> settled;
   size_t next_settled = 0; // the first pair not yet passed
@@ -211,7 +211,8 @@ inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_s
 // whether some byte joins it when written before it (any of its column),
 // for a piece of macro text to learn once whether its ends need the test.
 namespace join_table {
-template <int B> inline constexpr bool kJoinedBySome = [] {
+template <int B>
+inline constexpr bool kJoinedBySome = [] {
   for (int a = 0; a < 256; a++)
     if (kJoins(a, B)) return true;
   return false;
@@ -321,7 +322,7 @@ private:
   int nesting_ = 0;
 
   // Scratch stacks of the calls under way, used in nesting order.
-  Bytes text_;                // expanded and mapped arguments
+  Bytes text_;            // expanded and mapped arguments
   Scratch<int32> paints_; // their painted names
   Scratch<int32> lives_;  // their function-like names that may still expand
   struct Seg {

@@ -100,6 +100,8 @@ struct Expander::Item {
   // Text: whether something written before its first byte could join it,
   // and whether its last byte could join something written after it.
   bool head_joins, tail_joins;
+  // Text that, as a whole result, is returned as it stands (see expand).
+  bool as_is;
 };
 
 Expander::Expander() : pending_settled_(kSettledRoom) {}
@@ -520,8 +522,9 @@ const Expander::Known &Expander::learn(const char *m) {
     bool whole = k == 0 || (nr == 2 && run[0] == 0 && run[1] == k);
     bool head = k > 0 && kJoinEnds.joined_by_some[static_cast<unsigned char>(t[0])];
     bool tail = k > 0 && kJoinEnds.joins_some[static_cast<unsigned char>(t[k - 1])];
+    bool as_is = whole && k < kExpandSize && (k == 0 || ends_token(t[k - 1] & 0xFF, -1));
     items_.push_back({static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2,
-                      whole, head, tail});
+                      whole, head, tail, as_is});
     runs_.commit(static_cast<size_t>(nr));
   };
   if (form::object_like(m)) {
@@ -536,13 +539,13 @@ const Expander::Known &Expander::learn(const char *m) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
-        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false, false, false});
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false, false, false, false});
         if (p.param >= 0 && p.param < kMaxParams && (used >> p.param & 1) == 0) {
           used |= uint32_t{1} << p.param;
           params_.push_back(static_cast<uint8_t>(p.param));
         }
       } else {
-        items_.push_back({0, 0, Item::kCut, 0, 0, false, false, false});
+        items_.push_back({0, 0, Item::kCut, 0, 0, false, false, false, false});
         break;
       }
     }
@@ -656,10 +659,10 @@ const Settled *Expander::expand(Sym *s) {
   if (form::object_like(s->macro)) {
     const Known &f = known(s->macro);
     const Item &body = items_[f.at];
-    // A body that reads back as it stands is the result as it is (with
-    // nothing pushed back, which a pushed result would take after it).
-    if (body.whole && body.len < kExpandSize && peekc == kNoPeek &&
-        (body.len == 0 || ends_token(f.m[body.off + body.len - 1] & 0xFF, -1))) {
+    // A body that reads back as it stands, ending with its last token, is
+    // the result as it is (with nothing pushed back, which a pushed result
+    // would take after it).
+    if (body.as_is && peekc == kNoPeek) {
       if (debug[int{'m'}]) zk::cc::trace_expansion(s, f.m + body.off);
       if (!charge(body.len)) return nullptr;
       settled_ = {f.m + body.off, body.len, nullptr, 0};

@@ -93,9 +93,11 @@ inline void copy_bytes(char *to, const char *from, size_t k) {
   }
 }
 
-// A stack of plain values that grows without clearing the room it takes:
-// the scratch of the calls under way (their text, painted names and the
-// like), written a value or a run at a time and cut back as calls end.
+// A stack of plain values that grows without clearing the room it takes,
+// written a value or a run at a time and cut back with a store: the
+// scratch of the calls under way (their text, painted names and the like),
+// each level's painted names and settled stretches, the pieces of the
+// forms known.
 template <typename T> class Scratch {
 public:
   Scratch() = default;

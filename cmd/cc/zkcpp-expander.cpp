@@ -48,6 +48,14 @@ bool ends_token(int a, int b) {
   return !(a == '/' && (b == '/' || b == '*'));
 }
 
+// starts_name as a table, for the test of every byte of an argument.
+inline constexpr struct NameStarts {
+  bool of[256] = {};
+  constexpr NameStarts() {
+    for (int c = 0; c < 256; c++) of[c] = starts_name(c);
+  }
+} kNameStarts;
+
 // The tables take the low bits of this: the high half of a 64-bit
 // Fibonacci product, where every bit of the pointers counts (their own low
 // bits are mostly alignment).
@@ -81,7 +89,6 @@ struct Expander::Storage {
   alignas(zk::cc::CallArgs) unsigned char bytes[sizeof(zk::cc::CallArgs)];
   Raw raw[kMaxParams];
   Arg args[kMaxParams]; // those the body uses are set before substitute reads them
-  bool done[kMaxParams];
 };
 
 struct Expander::Item {
@@ -90,6 +97,11 @@ struct Expander::Item {
   int param;      // the parameter, or kText, or kCut (an escape cut off by the body's end)
   int32 runs, nruns;
   bool whole; // text that is one settled run
+  // Text: whether something written before its first byte could join it,
+  // and whether its last byte could join something written after it.
+  bool head_joins, tail_joins;
+  // Text that, as a whole result, is returned as it stands (see expand).
+  bool as_is;
 };
 
 Expander::Expander() : pending_settled_(kSettledRoom) {}
@@ -105,8 +117,10 @@ void Expander::reset() {
   nesting_ = 0;
   known_.clear();
   nknown_ = 0;
+  forget_ = false;
   items_.clear();
   runs_.clear();
+  params_.clear();
   text_.clear();
   paints_.clear();
   lives_.clear();
@@ -177,7 +191,6 @@ void ArgText::put_settled(Level *lv, int32 from, int32 to) {
   for (; it != lv->paint.end() && *it < to; ++it) ex_.paints_.push_back(base + *it);
 }
 
-
 // Maps the arguments just gathered back to the texts they were read from
 // (segs_ from snap: the texts being read again when the call began, top
 // first), to learn which of their names are painted: those painted in
@@ -193,7 +206,7 @@ void Expander::map_args(const CallArgs &a, size_t snap, Raw *raw) {
   if (nseg == 0 || a.n == 0) return;
   // Read from one text, which has no painted name there: as gathered.
   if (seg[0].io == iostack && seg[0].lv == level_of(iostack)) {
-    const std::vector<int32> &pt = seg[0].lv->paint;
+    const Scratch<int32> &pt = seg[0].lv->paint;
     auto from = static_cast<int32>(seg[0].from - seg[0].lv->text),
          to = static_cast<int32>(fi.p - seg[0].lv->text);
     auto it = std::lower_bound(pt.begin(), pt.end(), from);
@@ -317,7 +330,7 @@ void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
   out->lat = sink.live_start();
   const char *src = r.direct != nullptr ? r.direct : text_.data() + r.at;
   bool names = false;
-  for (int32 j = 0; j < r.len && !names; j++) names = starts_name(src[j] & 0xFF);
+  for (int32 j = 0; j < r.len && !names; j++) names = kNameStarts.of[static_cast<unsigned char>(src[j])];
   if (!names) {
     // Nothing in it can expand: it is its own result.
     text_.append(src, src + r.len);
@@ -466,9 +479,10 @@ void Expander::settle_text(const Item &it, int32 n) {
 // comment begins, which read back as they stand.
 inline const Expander::Known &Expander::known(const char *m) {
   if (!known_.empty()) {
-    size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
-    for (; known_[j].m != nullptr; j = (j + 1) & (known_.size() - 1))
-      if (known_[j].m == m) return known_[j];
+    const Known *t = known_.data();
+    size_t j = pointer_hash(m, nullptr) & known_mask_;
+    for (; t[j].m != nullptr; j = (j + 1) & known_mask_)
+      if (t[j].m == m) return t[j];
   }
   return learn(m);
 }
@@ -476,54 +490,71 @@ inline const Expander::Known &Expander::known(const char *m) {
 // Walks m, not in the table, and enters it.
 const Expander::Known &Expander::learn(const char *m) {
   if (2 * (nknown_ + 1) > known_.size()) {
-    std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0});
+    std::vector<Known> old(known_.empty() ? 256 : 2 * known_.size(), Known{nullptr, 0, 0, 0, 0});
     old.swap(known_);
+    known_mask_ = static_cast<uint32_t>(known_.size() - 1);
     for (const Known &k : old) {
       if (k.m == nullptr) continue;
-      size_t j = pointer_hash(k.m, nullptr) & (known_.size() - 1);
-      while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
+      size_t j = pointer_hash(k.m, nullptr) & known_mask_;
+      while (known_[j].m != nullptr) j = (j + 1) & known_mask_;
       known_[j] = k;
     }
   }
-  size_t j = pointer_hash(m, nullptr) & (known_.size() - 1);
-  while (known_[j].m != nullptr) j = (j + 1) & (known_.size() - 1);
+  size_t j = pointer_hash(m, nullptr) & known_mask_;
+  while (known_[j].m != nullptr) j = (j + 1) & known_mask_;
   auto at = static_cast<int32>(items_.size());
+  auto uses = static_cast<int32>(params_.size());
   auto text = [&](const char *t, int32 k) {
-    auto r = static_cast<int32>(runs_.size());
+    // Runs are apart, so k bytes hold at most k / 2 + 1 of them.
+    int32 *run = runs_.room(static_cast<size_t>(k) + 2);
+    int32 nr = 0;
     int32 i = 0;
     while (i < k) {
       while (i < k && !zk::cc::kBytes.has(t[i], zk::cc::kSettledByte)) i++;
       int32 e = i;
       while (e < k && zk::cc::kBytes.has(t[e], zk::cc::kSettledByte)) e++;
       if (e > i) {
-        runs_.push_back(i);
-        runs_.push_back(e);
+        run[nr++] = i;
+        run[nr++] = e;
       }
       i = e;
     }
-    auto nruns = (static_cast<int32>(runs_.size()) - r) / 2;
-    bool whole = k == 0 || (nruns == 1 && runs_[r] == 0 && runs_[r + 1] == k);
-    items_.push_back({static_cast<int32>(t - m), k, Item::kText, r, nruns, whole});
+    bool whole = k == 0 || (nr == 2 && run[0] == 0 && run[1] == k);
+    bool head = k > 0 && kJoinEnds.joined_by_some[static_cast<unsigned char>(t[0])];
+    bool tail = k > 0 && kJoinEnds.joins_some[static_cast<unsigned char>(t[k - 1])];
+    bool as_is = whole && k < kExpandSize && (k == 0 || ends_token(t[k - 1] & 0xFF, -1));
+    items_.push_back({static_cast<int32>(t - m), k, Item::kText, static_cast<int32>(runs_.size()), nr / 2,
+                      whole, head, tail, as_is});
+    runs_.commit(static_cast<size_t>(nr));
   };
   if (form::object_like(m)) {
     const char *body = form::body(m);
     text(body, static_cast<int32>(strlen(body)));
   } else {
     form::Pieces pieces(m);
+    static_assert(kMaxParams <= 32);
+    uint32_t used = 0; // a bit for each parameter
     for (form::Piece p = pieces.next(); p.kind != form::Piece::kEnd; p = pieces.next()) {
       if (p.kind == form::Piece::kText) {
         text(p.text, p.len);
       } else if (p.kind == form::Piece::kParam) {
         // A reference below the first parameter names no argument, as one past the last.
-        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false});
+        items_.push_back({0, 0, p.param >= 0 ? p.param : INT32_MAX, 0, 0, false, false, false, false});
+        if (p.param >= 0 && p.param < kMaxParams && (used >> p.param & 1) == 0) {
+          used |= uint32_t{1} << p.param;
+          params_.push_back(static_cast<uint8_t>(p.param));
+        }
       } else {
-        items_.push_back({0, 0, Item::kCut, 0, 0, false});
+        items_.push_back({0, 0, Item::kCut, 0, 0, false, false, false, false});
         break;
       }
     }
   }
   nknown_++;
-  known_[j] = {m, at, static_cast<int32>(items_.size()) - at};
+  // At the bound, not past it: the table then keeps its size (twice the bound).
+  forget_ = nknown_ >= kMaxKnown || items_.size() >= 4 * kMaxKnown;
+  known_[j] = {m, at, static_cast<int32>(items_.size()) - at, uses,
+               static_cast<int32>(params_.size()) - uses};
   return known_[j];
 }
 
@@ -544,7 +575,8 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
     }
   };
   int32 n = 0;
-  int last = -1;
+  int last = 0;          // the last byte written
+  bool may_join = false; // whether it could join a byte written after it
   bool last_arg = false;
   pending_.clear();
   for (const Item *p = items, *e = items + f.n; p < e; ++p) {
@@ -555,7 +587,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
       k = p->len;
       if (k == 0) continue;
       // Text joins only what an argument left before it.
-      if (last_arg && kJoins(last, t[0] & 0xFF)) {
+      if (last_arg && p->head_joins && kJoins(last, t[0] & 0xFF)) {
         if (n >= kCap) return Expand::kTooLong;
         settle(n, n + 1);
         b[n++] = ' ';
@@ -569,13 +601,14 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
         ns = nsettled_;
       }
       last_arg = false;
+      may_join = p->tail_joins;
     } else if (p->param >= 0) {
       if (p->param >= nargs) continue;
       const Arg &a = args[p->param];
       t = text + a.start;
       k = a.len;
       if (k == 0) continue;
-      if (last >= 0 && kJoins(last, t[0] & 0xFF)) {
+      if (may_join && kJoins(last, t[0] & 0xFF)) {
         if (n >= kCap) return Expand::kTooLong;
         settle(n, n + 1);
         b[n++] = ' ';
@@ -592,6 +625,7 @@ Expand Expander::substitute(Sym *s, const Known &f, const Arg *args, int nargs, 
         }
       }
       last_arg = true;
+      may_join = true;
     } else {
       yyerror("syntax in macro expansion: %s", s->name);
       break;
@@ -611,11 +645,13 @@ const Settled *Expander::expand(Sym *s) {
   // Only a source line's expansion starts here, none under way to hold on
   // to the forms known: past a bound they are forgotten, to keep the room
   // small where a file defines macro after macro.
-  if (nesting_ == 0 && (nknown_ > kMaxKnown || items_.size() > 4 * kMaxKnown)) {
-    std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0});
+  if (nesting_ == 0 && forget_) {
+    std::fill(known_.begin(), known_.end(), Known{nullptr, 0, 0, 0, 0});
     nknown_ = 0;
+    forget_ = false;
     items_.clear();
     runs_.clear();
+    params_.clear();
   }
   Level *here = level_of(iostack);
   if (here == nullptr) outermost_ = s;
@@ -623,10 +659,10 @@ const Settled *Expander::expand(Sym *s) {
   if (form::object_like(s->macro)) {
     const Known &f = known(s->macro);
     const Item &body = items_[f.at];
-    // A body that reads back as it stands is the result as it is (with
-    // nothing pushed back, which a pushed result would take after it).
-    if (body.whole && body.len < kExpandSize && peekc == kNoPeek &&
-        (body.len == 0 || ends_token(f.m[body.off + body.len - 1] & 0xFF, -1))) {
+    // A body that reads back as it stands, ending with its last token, is
+    // the result as it is (with nothing pushed back, which a pushed result
+    // would take after it).
+    if (body.as_is && peekc == kNoPeek) {
       if (debug[int{'m'}]) zk::cc::trace_expansion(s, f.m + body.off);
       if (!charge(body.len)) return nullptr;
       settled_ = {f.m + body.off, body.len, nullptr, 0};
@@ -655,7 +691,7 @@ const Settled *Expander::expand(Sym *s) {
   nesting_++;
   size_t snap = segs_.size();
   size_t text_mark = text_.size(), paint_mark = paints_.size(), live_mark = lives_.size();
-  const Level *top = level_of(iostack);
+  const Level *top = here;
   const char *top_from = fi.p;
   int32 top_c = fi.c;
   Expand r = a->read();
@@ -668,8 +704,8 @@ const Settled *Expander::expand(Sym *s) {
     // a runaway expansion makes thousands deep. The gathering pushes
     // nothing, so the levels it left, and where each stood when the call
     // began, are still as they were.
+    Level *now = level_of(iostack);
     if (top != nullptr) {
-      const Level *now = level_of(iostack);
       for (int d = top->depth; d >= (now != nullptr ? now->depth : 0); d--) {
         Level *lv = levels_[d].get();
         const char *from = lv == top ? top_from : lv->io->p;
@@ -677,22 +713,18 @@ const Settled *Expander::expand(Sym *s) {
         segs_.push_back({lv, lv->io, from, from + (c > 0 ? c : 0)});
       }
     }
-    const Hide *base = full_set(level_of(iostack));
+    const Hide *base = full_set(now);
     Raw *raw = room.raw;
     map_args(*a, snap, raw);
     segs_.resize(snap);
 
     // Each argument that the body uses, expanded on its own. (Forms met
-    // meanwhile may move items_: the form is kept by value.)
+    // meanwhile may move items_ and params_: the form is kept by value.)
     Arg *args = room.args;
-    bool *done = room.done;
-    std::fill(done, done + kMaxParams, false);
     const Known f = known(s->macro);
-    for (int32 i = 0; i < f.n; i++) {
-      int param = items_[f.at + i].param;
-      if (param == Item::kCut) break;
-      if (param < 0 || param >= a->n || done[param]) continue;
-      done[param] = true;
+    for (int32 i = 0; i < f.nuses; i++) {
+      int param = params_[f.uses + i];
+      if (param >= a->n) continue;
       expand_arg(raw[param], base, &args[param]);
       if (abandon_) break;
     }

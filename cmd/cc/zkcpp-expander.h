@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,95 @@ inline bool hidden(const Hide *h, const Sym *s) {
   return false;
 }
 
+// Copies k bytes between buffers that do not overlap. The short runs that
+// names, body pieces and arguments mostly are take a few loads and stores
+// (each pair may overlap in the middle) instead of a call.
+inline void copy_bytes(char *to, const char *from, size_t k) {
+  if (k > 16) {
+    memcpy(to, from, k);
+  } else if (k >= 8) {
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + k - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + k - 8, &b, 8);
+  } else if (k >= 4) {
+    uint32_t a, b;
+    memcpy(&a, from, 4);
+    memcpy(&b, from + k - 4, 4);
+    memcpy(to, &a, 4);
+    memcpy(to + k - 4, &b, 4);
+  } else if (k > 0) {
+    to[0] = from[0];
+    to[k / 2] = from[k / 2];
+    to[k - 1] = from[k - 1];
+  }
+}
+
+// A stack of plain values that grows without clearing the room it takes,
+// written a value or a run at a time and cut back with a store: the
+// scratch of the calls under way (their text, painted names and the like),
+// each level's painted names and settled stretches, the pieces of the
+// forms known.
+template <typename T> class Scratch {
+public:
+  Scratch() = default;
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  ~Scratch() { free(p_); }
+
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  const T *data() const { return p_; }
+  T *data() { return p_; }
+  const T *begin() const { return p_; }
+  const T *end() const { return p_ + n_; }
+  const T &operator[](size_t i) const { return p_[i]; }
+  T &operator[](size_t i) { return p_[i]; }
+  T back() const { return p_[n_ - 1]; }
+  void clear() { n_ = 0; }
+  void resize(size_t n) { n_ = n; } // never longer
+  // Room for k more values, to be taken by commit.
+  T *room(size_t k) {
+    if (k > cap_ - n_) grow(k);
+    return p_ + n_;
+  }
+  void commit(size_t k) { n_ += k; }
+  void push_back(T c) {
+    if (n_ == cap_) grow(1);
+    p_[n_++] = c;
+  }
+  void assign(const T *from, const T *to) {
+    n_ = 0;
+    append(from, to);
+  }
+  void append(const T *from, const T *to) {
+    auto k = static_cast<size_t>(to - from);
+    if (k == 0) return; // an empty argument, maybe before any room is taken
+    if (k > cap_ - n_) grow(k);
+    if constexpr (std::is_same_v<T, char>) {
+      copy_bytes(p_ + n_, from, k);
+    } else {
+      memcpy(p_ + n_, from, k * sizeof(T));
+    }
+    n_ += k;
+  }
+
+private:
+  void grow(size_t k) {
+    size_t c = cap_ ? 2 * cap_ : sizeof(T) == 1 ? 4096 : 64;
+    while (c - n_ < k) c *= 2;
+    auto *q = static_cast<T *>(realloc(p_, c * sizeof(T)));
+    if (q == nullptr) exits("out of memory");
+    p_ = q;
+    cap_ = c;
+  }
+
+  T *p_ = nullptr;
+  size_t n_ = 0, cap_ = 0;
+};
+using Bytes = Scratch<char>;
+
 // A text being read again: an expansion's result, or an argument being
 // expanded on its own (a fence: its end is the end of the input for it).
 struct Level {
@@ -79,10 +169,10 @@ struct Level {
   const Io *io = nullptr; // the input level that reads text
   int depth = 0;
   bool fence = false;
-  std::vector<int32> paint; // offsets of painted names, ascending
-  size_t next = 0;          // the first entry of paint not yet passed
+  Scratch<int32> paint; // offsets of painted names, ascending
+  size_t next = 0;      // the first entry of paint not yet passed
   // Settled stretches of argument text: [from, to) pairs, ascending.
-  std::vector<int32> settled;
+  Scratch<int32> settled;
   size_t next_settled = 0; // the first pair not yet passed
 
   bool hides(const Sym *s) const { return s == sym || hidden(base, s); }
@@ -111,7 +201,7 @@ constexpr Row make_row(int a) {
 template <int A> inline constexpr Row kRow = make_row(A);
 struct Table {
   Row rows[256];
-  bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
+  constexpr bool operator()(int a, int b) const { return (rows[a].bits[b >> 3] >> (b & 7)) & 1; }
 };
 template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
   return Table{{kRow<A>...}};
@@ -119,76 +209,29 @@ template <int... A> constexpr Table make(std::integer_sequence<int, A...>) {
 } // namespace join_table
 inline constexpr join_table::Table kJoins = join_table::make(std::make_integer_sequence<int, 256>{});
 
-// Copies k bytes between buffers that do not overlap. The short runs that
-// names, body pieces and arguments mostly are take a few loads and stores
-// (each pair may overlap in the middle) instead of a call.
-inline void copy_bytes(char *to, const char *from, size_t k) {
-  if (k > 16) {
-    memcpy(to, from, k);
-  } else if (k >= 8) {
-    uint64_t a, b;
-    memcpy(&a, from, 8);
-    memcpy(&b, from + k - 8, 8);
-    memcpy(to, &a, 8);
-    memcpy(to + k - 8, &b, 8);
-  } else if (k >= 4) {
-    uint32_t a, b;
-    memcpy(&a, from, 4);
-    memcpy(&b, from + k - 4, 4);
-    memcpy(to, &a, 4);
-    memcpy(to + k - 4, &b, 4);
-  } else if (k > 0) {
-    to[0] = from[0];
-    to[k / 2] = from[k / 2];
-    to[k - 1] = from[k - 1];
-  }
-}
-
-// Bytes that grow without clearing the room they take: the scratch text
-// of the calls under way, written a byte or a run at a time.
-class Bytes {
-public:
-  Bytes() = default;
-  Bytes(const Bytes &) = delete;
-  Bytes &operator=(const Bytes &) = delete;
-  ~Bytes() { free(p_); }
-
-  size_t size() const { return n_; }
-  const char *data() const { return p_; }
-  char back() const { return p_[n_ - 1]; }
-  void clear() { n_ = 0; }
-  void resize(size_t n) { n_ = n; } // never longer
-  // Room for k more bytes, to be taken by commit.
-  char *room(size_t k) {
-    if (k > cap_ - n_) grow(k);
-    return p_ + n_;
-  }
-  void commit(size_t k) { n_ += k; }
-  void push_back(char c) {
-    if (n_ == cap_) grow(1);
-    p_[n_++] = c;
-  }
-  void append(const char *from, const char *to) {
-    auto k = static_cast<size_t>(to - from);
-    if (k == 0) return; // an empty argument, maybe before any room is taken
-    if (k > cap_ - n_) grow(k);
-    copy_bytes(p_ + n_, from, k);
-    n_ += k;
-  }
-
-private:
-  void grow(size_t k) {
-    size_t c = cap_ ? 2 * cap_ : 4096;
-    while (c - n_ < k) c *= 2;
-    auto *q = static_cast<char *>(realloc(p_, c));
-    if (q == nullptr) exits("out of memory");
-    p_ = q;
-    cap_ = c;
-  }
-
-  char *p_ = nullptr;
-  size_t n_ = 0, cap_ = 0;
+// Of kJoins: whether a byte joins some byte after it (any of its row), and
+// whether some byte joins it when written before it (any of its column),
+// for a piece of macro text to learn once whether its ends need the test.
+namespace join_table {
+template <int B>
+inline constexpr bool kJoinedBySome = [] {
+  for (int a = 0; a < 256; a++)
+    if (kJoins(a, B)) return true;
+  return false;
+}();
+struct Ends {
+  bool joins_some[256] = {};
+  bool joined_by_some[256] = {};
 };
+template <int... B> constexpr Ends make_ends(std::integer_sequence<int, B...>) {
+  Ends e;
+  ((e.joined_by_some[B] = kJoinedBySome<B>), ...);
+  for (int a = 0; a < 256; a++)
+    for (uint8_t bits : kJoins.rows[a].bits) e.joins_some[a] = e.joins_some[a] || bits != 0;
+  return e;
+}
+} // namespace join_table
+inline constexpr join_table::Ends kJoinEnds = join_table::make_ends(std::make_integer_sequence<int, 256>{});
 
 // Where an argument being expanded on its own writes: a stretch of the
 // Expander's scratch room, with its painted names.
@@ -239,9 +282,10 @@ private:
   Level *level_at(int depth);
   struct Arg;    // an argument expanded on its own
   struct Item;   // a piece of a stored form, with its settled runs
-  struct Known { // a stored form and its pieces in items_
+  struct Known { // a stored form, its pieces in items_ and the parameters it uses in params_
     const char *m;
     int32 at, n;
+    int32 uses, nuses; // each parameter once, in the order of first use
   };
   const Known &known(const char *m);
   [[gnu::noinline]] const Known &learn(const char *m);
@@ -265,9 +309,12 @@ private:
   // relative to the piece). A form never changes once defined, and its
   // room is not reused while the table holds it (reset forgets them all).
   std::vector<Known> known_;
+  uint32_t known_mask_ = 0; // its size less 1
   uint32_t nknown_ = 0;
-  std::vector<Item> items_;
-  std::vector<int32> runs_;
+  bool forget_ = false; // past the bound: forgotten when no expansion is under way
+  Scratch<Item> items_;
+  Scratch<int32> runs_;
+  Scratch<uint8_t> params_;
 
   std::vector<std::unique_ptr<Level>> levels_; // by depth
   // Room for the arguments of each call under way, by nesting: on the heap,
@@ -277,16 +324,16 @@ private:
   int nesting_ = 0;
 
   // Scratch stacks of the calls under way, used in nesting order.
-  Bytes text_;                // expanded and mapped arguments
-  std::vector<int32> paints_; // their painted names
-  std::vector<int32> lives_;  // their function-like names that may still expand
+  Bytes text_;            // expanded and mapped arguments
+  Scratch<int32> paints_; // their painted names
+  Scratch<int32> lives_;  // their function-like names that may still expand
   struct Seg {
     Level *lv;
     const Io *io;
     const char *from;
     const char *end;
   };
-  std::vector<Seg> segs_; // the text levels a call's arguments may come from
+  Scratch<Seg> segs_; // the text levels a call's arguments may come from
 
   // The expansions started from one source line may make this much text
   // between them; past it the expansion is dropped, as only a runaway makes
@@ -296,7 +343,7 @@ private:
   Sym *outermost_ = nullptr; // the macro named in the source that the expansion under way began from
   bool abandon_ = false;     // the budget ran out: every call under way ends
   long count_ = 0;
-  std::vector<int32> pending_; // painted names of the result being pushed
+  Scratch<int32> pending_; // painted names of the result being pushed
   // Its settled stretches: nsettled_ ends, in room for any result's.
   static constexpr int32 kSettledRoom = kExpandSize + 4;
   std::vector<int32> pending_settled_;

@@ -125,7 +125,8 @@ constexpr int32 kRunSpill = 8;
 
 // How many of the 8 bytes at p, from the first, are of class k: the test
 // unrolled, stopping at the first byte that is not.
-template <size_t... J> inline int32 lead_of_eight(const char *p, uint8_t k, std::index_sequence<J...>) {
+template <size_t... J>
+[[gnu::always_inline]] inline int32 lead_of_eight(const char *p, uint8_t k, std::index_sequence<J...>) {
   int32 lead = 8;
   ((kBytes.has(p[J], k) || (lead = J, false)) && ...);
   return lead;
@@ -136,7 +137,9 @@ template <size_t... J> inline int32 lead_of_eight(const char *p, uint8_t k, std:
 // Returns how many it took. While eight bytes are there to read and room
 // for eight is left, they are copied at once and then tested, so up to
 // kRunSpill bytes of to[i, max) past the i taken may be written too.
-inline int32 copy_run(uint8_t k, char *to, int32 max) {
+// Inline wherever it is used: the class is a constant there, and the runs
+// are short, so the call would cost as much as the copy.
+[[gnu::always_inline]] inline int32 copy_run(uint8_t k, char *to, int32 max) {
   if (peekc != kNoPeek) return 0;
   const char *p = fi.p;
   int32 n = fi.c < max ? fi.c : max;

@@ -132,6 +132,21 @@ template <size_t... J>
   return lead;
 }
 
+// How many of p[0, n), from the first, are of class k. Each block of eight
+// that it tests whole, p[i, i + 8), is handed to block(i) (the bytes past
+// the run too); past the last block, each byte of the run to byte(i).
+template <typename Block, typename Byte>
+[[gnu::always_inline]] inline int32 run_length(uint8_t k, const char *p, int32 n, Block block, Byte byte) {
+  int32 i = 0;
+  for (; n - i >= 8; i += 8) {
+    int32 lead = lead_of_eight(p + i, k, std::make_index_sequence<8>());
+    block(i);
+    if (lead < 8) return i + lead;
+  }
+  for (; i < n && kBytes.has(p[i], k); i++) byte(i);
+  return i;
+}
+
 // Copies to `to`, from the current buffer with nothing pushed back, at most
 // max of the bytes of class k that come next; stops where the buffer does.
 // Returns how many it took. While eight bytes are there to read and room
@@ -143,17 +158,8 @@ template <size_t... J>
   if (peekc != kNoPeek) return 0;
   const char *p = fi.p;
   int32 n = fi.c < max ? fi.c : max;
-  int32 i = 0;
-  for (; n - i >= 8; i += 8) {
-    int32 lead = lead_of_eight(p + i, k, std::make_index_sequence<8>());
-    memcpy(to + i, p + i, 8);
-    if (lead < 8) {
-      i += lead;
-      n = i; // the byte at i ends the run
-      break;
-    }
-  }
-  for (; i < n && kBytes.has(p[i], k); i++) to[i] = p[i];
+  int32 i = run_length(
+      k, p, n, [to, p](int32 j) { memcpy(to + j, p + j, 8); }, [to, p](int32 j) { to[j] = p[j]; });
   fi.c -= i;
   fi.p += i;
   return i;

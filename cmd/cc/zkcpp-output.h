@@ -53,8 +53,8 @@ public:
   void puts(const char *s) {
     while (*s) put(*s++);
   }
-  // A name of k bytes, copied whole while it fits; whether it is painted
-  // matters only to text that is read again.
+  // A name of k bytes (s[k] need not be a NUL), copied whole while it
+  // fits; whether it is painted matters only to text that is read again.
   void put_name(const char *s, size_t k, bool /*painted*/) {
     if (k == 0) return;
     if (k <= sizeof buf_ - static_cast<size_t>(n_)) {
@@ -63,7 +63,7 @@ public:
       bol_ = false;
       return;
     }
-    puts(s);
+    for (size_t i = 0; i < k; i++) put(s[i]);
   }
   // Text already read once that holds no newline (settled argument text),
   // copied as it stands.

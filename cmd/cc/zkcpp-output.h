@@ -43,7 +43,7 @@ public:
   // The run of bytes of class k (never a newline) that comes next in the
   // input buffer, at most max of them, copied while the window has room;
   // returns its length. Inline, as copy_run is.
-  [[gnu::always_inline]] int32 put_run(uint8_t k, int32 max = INT32_MAX) {
+  ZK_RUN_INLINE int32 put_run(uint8_t k, int32 max = INT32_MAX) {
     int32 room = static_cast<int32>(sizeof buf_) - n_;
     int32 got = zk::cc::copy_run(k, buf_ + n_, max < room ? max : room);
     n_ += got;

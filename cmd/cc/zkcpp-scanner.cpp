@@ -172,8 +172,8 @@ template <typename Sink> void Scanner<Sink>::name(int c, bool in_buffer) {
         return;
       }
       // A macro's name is kept in symb: its expansion reads on.
-      ensuresymb(k + 1);
-      memcpy(symb, at, static_cast<size_t>(k));
+      if (k + 1 > kNsymb) ensuresymb(k + 1);
+      copy_bytes(symb, at, static_cast<size_t>(k));
       symb[k] = 0;
       macro_name(s, lv, at, k);
       return;
@@ -406,14 +406,20 @@ template <typename Sink> void Scanner<Sink>::read_on() {
       fi.c--;
       out_.put(d);
       out_.put_run(kPlainByte);
-    } else if (starts_name(d)) {
-      out_.sync(lineno);
-      fi.p++;
-      fi.c--;
-      name(d, true);
-    } else {
+      // Punctuation moves only the buffer's place: a name after it goes on
+      // with no other check.
+      if (fi.c <= 0) break;
+      d = *fi.p & 0xFF;
+    }
+    if (!starts_name(d)) {
+      // More punctuation where the output's window filled.
+      if (kBytes.has(static_cast<char>(d), kPlainByte)) continue;
       break;
     }
+    out_.sync(lineno);
+    fi.p++;
+    fi.c--;
+    name(d, true);
   }
 }
 

@@ -161,6 +161,8 @@ Sym *lookup_symb(int32 len);
 // The same without entering a new name: null when the table does not hold
 // it. Every macro's name has been entered, so such a name is no macro.
 Sym *find_symb(int32 len);
+// find_symb for the len bytes at s (no NUL needed), read where they stand.
+Sym *find_name(const char *s, int32 len);
 // Counts the times the symbol table has been emptied: a symbol kept aside
 // is still in the table only while this count has not moved.
 namespace zk::cc {

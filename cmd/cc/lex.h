@@ -123,12 +123,42 @@ inline constexpr struct ByteClasses {
 
 constexpr int32 kRunSpill = 8;
 
+// The run readers are forced inline into the hot loops, but not under
+// AddressSanitizer: there each inlined copy keeps guarded stack slots of
+// its own, and the scanners that deep macro calls nest would outgrow the
+// stack.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZK_RUN_INLINE inline
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZK_RUN_INLINE inline
+#endif
+#endif
+#ifndef ZK_RUN_INLINE
+#define ZK_RUN_INLINE [[gnu::always_inline]] inline
+#endif
+
 // How many of the 8 bytes at p, from the first, are of class k: the test
 // unrolled, stopping at the first byte that is not.
-template <size_t... J> inline int32 lead_of_eight(const char *p, uint8_t k, std::index_sequence<J...>) {
+template <size_t... J> ZK_RUN_INLINE int32 lead_of_eight(const char *p, uint8_t k, std::index_sequence<J...>) {
   int32 lead = 8;
   ((kBytes.has(p[J], k) || (lead = J, false)) && ...);
   return lead;
+}
+
+// How many of p[0, n), from the first, are of class k. Each block of eight
+// that it tests whole, p[i, i + 8), is handed to block(i) (the bytes past
+// the run too); past the last block, each byte of the run to byte(i).
+template <typename Block, typename Byte>
+ZK_RUN_INLINE int32 run_length(uint8_t k, const char *p, int32 n, Block block, Byte byte) {
+  int32 i = 0;
+  for (; n - i >= 8; i += 8) {
+    int32 lead = lead_of_eight(p + i, k, std::make_index_sequence<8>());
+    block(i);
+    if (lead < 8) return i + lead;
+  }
+  for (; i < n && kBytes.has(p[i], k); i++) byte(i);
+  return i;
 }
 
 // Copies to `to`, from the current buffer with nothing pushed back, at most
@@ -136,21 +166,14 @@ template <size_t... J> inline int32 lead_of_eight(const char *p, uint8_t k, std:
 // Returns how many it took. While eight bytes are there to read and room
 // for eight is left, they are copied at once and then tested, so up to
 // kRunSpill bytes of to[i, max) past the i taken may be written too.
-inline int32 copy_run(uint8_t k, char *to, int32 max) {
+// Inline wherever it is used: the class is a constant there, and the runs
+// are short, so the call would cost as much as the copy.
+ZK_RUN_INLINE int32 copy_run(uint8_t k, char *to, int32 max) {
   if (peekc != kNoPeek) return 0;
   const char *p = fi.p;
   int32 n = fi.c < max ? fi.c : max;
-  int32 i = 0;
-  for (; n - i >= 8; i += 8) {
-    int32 lead = lead_of_eight(p + i, k, std::make_index_sequence<8>());
-    memcpy(to + i, p + i, 8);
-    if (lead < 8) {
-      i += lead;
-      n = i; // the byte at i ends the run
-      break;
-    }
-  }
-  for (; i < n && kBytes.has(p[i], k); i++) to[i] = p[i];
+  int32 i = run_length(
+      k, p, n, [to, p](int32 j) { memcpy(to + j, p + j, 8); }, [to, p](int32 j) { to[j] = p[j]; });
   fi.c -= i;
   fi.p += i;
   return i;

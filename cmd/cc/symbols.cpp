@@ -310,8 +310,12 @@ Sym *lookup_symb(int32 len) {
   return e->sym != nullptr ? e->sym : enter(h, len, e);
 }
 
+Sym *find_name(const char *s, int32 len) {
+  return find_slot(hash_name(s, static_cast<size_t>(len)), s, len)->sym;
+}
+
 Sym *find_symb(int32 len) {
-  return find_slot(hash_name(symb, static_cast<size_t>(len)), symb, len)->sym;
+  return find_name(symb, len);
 }
 
 extern "C" Sym *lookup(void) {

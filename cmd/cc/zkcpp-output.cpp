@@ -57,10 +57,12 @@ void Output::place(int32 l) {
   if (history_seen(l)) {
     int32 at = line_seen(l);
     int32 gap = at - line_;
-    if (at >= line_ && gap <= 8 && gap <= static_cast<int32>(sizeof buf_) - n_) {
+    if (at >= line_ && gap <= 8 && 8 <= static_cast<int32>(sizeof buf_) - n_) {
       seen_in_ = l;
       seen_at_ = at;
-      memset(buf_ + n_, '\n', static_cast<size_t>(gap));
+      // Eight stored at once, of which the gap's are kept: no loop or call
+      // whose length changes from one line to the next.
+      memcpy(buf_ + n_, "\n\n\n\n\n\n\n\n", 8);
       n_ += gap;
       line_ = at;
       synced_ = true;

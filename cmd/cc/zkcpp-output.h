@@ -42,8 +42,8 @@ public:
   }
   // The run of bytes of class k (never a newline) that comes next in the
   // input buffer, at most max of them, copied while the window has room;
-  // returns its length.
-  int32 put_run(uint8_t k, int32 max = INT32_MAX) {
+  // returns its length. Inline, as copy_run is.
+  ZK_RUN_INLINE int32 put_run(uint8_t k, int32 max = INT32_MAX) {
     int32 room = static_cast<int32>(sizeof buf_) - n_;
     int32 got = zk::cc::copy_run(k, buf_ + n_, max < room ? max : room);
     n_ += got;
@@ -53,8 +53,8 @@ public:
   void puts(const char *s) {
     while (*s) put(*s++);
   }
-  // A name of k bytes, copied whole while it fits; whether it is painted
-  // matters only to text that is read again.
+  // A name of k bytes (s[k] need not be a NUL), copied whole while it
+  // fits; whether it is painted matters only to text that is read again.
   void put_name(const char *s, size_t k, bool /*painted*/) {
     if (k == 0) return;
     if (k <= sizeof buf_ - static_cast<size_t>(n_)) {
@@ -63,7 +63,7 @@ public:
       bol_ = false;
       return;
     }
-    puts(s);
+    for (size_t i = 0; i < k; i++) put(s[i]);
   }
   // Text already read once that holds no newline (settled argument text),
   // copied as it stands.

@@ -148,8 +148,9 @@ template <typename Sink> void Scanner<Sink>::number(int c) {
   unget(c);
 }
 
-// A name whose first character c has just been read from the buffer.
-template <typename Sink> void Scanner<Sink>::name(int c) {
+// A name whose first character c has just been read; in_buffer: from the
+// buffer, at fi.p[-1].
+template <typename Sink> void Scanner<Sink>::name(int c, bool in_buffer) {
   Level *lv = Expander::level_of(iostack);
   const char *at = fi.p - 1;
   int32 k = 0;
@@ -158,10 +159,34 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
     if (k + 2 > kNsymb) ensuresymb(k + 2);
     symb[k++] = static_cast<char>(b);
   };
-  for (;;) {
+  if (in_buffer) {
+    // A name that ends in the buffer it began in, or with the text read
+    // again, is looked up and written where it stands.
+    k = 1 + zk::cc::run_length(kNameByte, fi.p, fi.c, [](int32) {}, [](int32) {});
+    fi.p += k - 1;
+    fi.c -= k - 1;
+    if (fi.c > 0 || (iostack != nullptr && !iostack->file)) {
+      Sym *s = find_name(at, k);
+      if (s == nullptr || s->macro == nullptr) {
+        out_.put_name(at, k, false);
+        return;
+      }
+      // A macro's name is kept in symb: its expansion reads on.
+      if (k + 1 > kNsymb) ensuresymb(k + 1);
+      copy_bytes(symb, at, static_cast<size_t>(k));
+      symb[k] = 0;
+      macro_name(s, lv, at, k);
+      return;
+    }
+    // The buffer cuts it: the rest is read on into symb.
+    ensuresymb(k + 2);
+    memcpy(symb, at, static_cast<size_t>(k));
+  } else {
     keep(c);
-    // The rest in the buffer, while symb has room without growing.
     k += copy_run(kNameByte, symb + k, kNsymb - 2 - k);
+  }
+  for (;;) {
+    // The run may stop where symb is full or the buffer ends, before more of the name.
     if (unread_in_buffer() && !kBytes.has(*fi.p, kNameByte)) break;
     if (at_text_end()) break;
     c = nextc();
@@ -169,6 +194,8 @@ template <typename Sink> void Scanner<Sink>::name(int c) {
       unread(c);
       break;
     }
+    keep(c);
+    k += copy_run(kNameByte, symb + k, kNsymb - 2 - k);
   }
   symb[k] = 0;
   // A name the symbol table does not hold is no macro, and is not entered:
@@ -256,8 +283,9 @@ template <typename Sink> void Scanner<Sink>::directive() {
   }
 }
 
-// One token (or run of punctuation and blanks) whose first byte c has been read.
-template <typename Sink> void Scanner<Sink>::token(int c) {
+// One token (or run of punctuation and blanks) whose first byte c has been
+// read (in_buffer: from the buffer, at fi.p[-1]).
+template <typename Sink> void Scanner<Sink>::token(int c, bool in_buffer) {
   if (c == '"' || c == '\'') {
     quoted(c);
   } else if (c == '/') {
@@ -287,7 +315,7 @@ template <typename Sink> void Scanner<Sink>::token(int c) {
       out_.put(c);
     }
   } else if (starts_name(c)) {
-    name(c);
+    name(c, in_buffer);
   } else {
     out_.put(c);
     // Punctuation stops where settled text begins, for run to copy it.
@@ -312,6 +340,7 @@ template <typename Sink> void Scanner<Sink>::run() {
     // Whether the next byte comes from the buffer, where settled text may begin.
     const Io *from = iostack;
     bool buffered = peekc == kNoPeek;
+    bool in_buffer = buffered && fi.c > 0;
     if constexpr (!Sink::kTop) {
       // The argument's end, as reading on would find it.
       if (buffered && fi.c <= 0 && iostack != nullptr && iostack->fence) {
@@ -360,7 +389,7 @@ template <typename Sink> void Scanner<Sink>::run() {
     if (settled_at_ != nullptr && buffered && from == iostack && fi.p - 1 >= settled_at_ &&
         copy_settled(fi.p - 1))
       continue;
-    token(c);
+    token(c, in_buffer);
     read_on();
   }
 }
@@ -377,14 +406,20 @@ template <typename Sink> void Scanner<Sink>::read_on() {
       fi.c--;
       out_.put(d);
       out_.put_run(kPlainByte);
-    } else if (starts_name(d)) {
-      out_.sync(lineno);
-      fi.p++;
-      fi.c--;
-      name(d);
-    } else {
+      // Punctuation moves only the buffer's place: a name after it goes on
+      // with no other check.
+      if (fi.c <= 0) break;
+      d = *fi.p & 0xFF;
+    }
+    if (!starts_name(d)) {
+      // More punctuation where the output's window filled.
+      if (kBytes.has(static_cast<char>(d), kPlainByte)) continue;
       break;
     }
+    out_.sync(lineno);
+    fi.p++;
+    fi.c--;
+    name(d, true);
   }
 }
 

@@ -25,11 +25,11 @@ public:
   void run();
 
 private:
-  [[gnu::always_inline]] inline void token(int c);
+  [[gnu::always_inline]] inline void token(int c, bool in_buffer);
   void quoted(int q);
   void block_comment();
   void number(int c);
-  [[gnu::always_inline]] inline void name(int c);
+  [[gnu::always_inline]] inline void name(int c, bool in_buffer);
   [[gnu::noinline]] void macro_name(Sym *s, Level *lv, const char *at, int32 k);
   void directive();
   [[gnu::always_inline]] inline void read_on();

@@ -885,18 +885,19 @@ TEST_F(Zkcpp, CommentsSlashesIndentsAndSelfInclusion) {
 
 TEST_F(Zkcpp, TokensAcrossTheOutputWindow) {
   // The output goes out 65536 bytes at a time: put that edge at every byte of
-  // a line of numbers whose tails would be macros if a number were cut there.
+  // a line of numbers whose tails would be macros if a number were cut there,
+  // and of names (written from the input, where no NUL ends them).
   // The skipped group keeps the input's own block edge far from the line.
   const std::string head = "#define x1p BAD\n#define e5 BAD\n#define ONE 1\n#ifdef NO\n" + std::string(300, 'c') +
                            "\n#endif\n";
-  const std::string line = "1e+5 0x1p-2 12.e5 ONE 7\n";
+  const std::string line = "1e+5 0x1p-2 12.e5 ONE name 7 last\n";
   const std::string before = "# 1 \"t.c\"\n" + std::string(6, '\n');
   for (size_t at = 0; at <= line.size(); at++) {
     std::string fill(65536 - before.size() - 1 - at, 'n');
     put("t.c", head + fill + "\n" + line);
     Result r = zkcpp("t.c");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, before + fill + "\n1e+5 0x1p-2 12.e5 1 7\n") << "edge at byte " << at;
+    EXPECT_EQ(r.out, before + fill + "\n1e+5 0x1p-2 12.e5 1 name 7 last\n") << "edge at byte " << at;
   }
 }
 

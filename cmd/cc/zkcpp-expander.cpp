@@ -332,8 +332,12 @@ void Expander::expand_arg(const Raw &r, const Hide *off, Arg *out) {
   bool names = false;
   for (int32 j = 0; j < r.len && !names; j++) names = kNameStarts.of[static_cast<unsigned char>(src[j])];
   if (!names) {
-    // Nothing in it can expand: it is its own result.
-    text_.append(src, src + r.len);
+    // Nothing in it can expand: it is its own result. The room is taken
+    // first, as a mapped argument lies in text_ itself, which may move.
+    char *to = text_.room(static_cast<size_t>(r.len));
+    if (r.direct == nullptr) src = text_.data() + r.at;
+    copy_bytes(to, src, static_cast<size_t>(r.len));
+    text_.commit(static_cast<size_t>(r.len));
   } else {
     newio();
     char *b = ionext->b;

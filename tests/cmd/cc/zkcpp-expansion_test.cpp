@@ -331,6 +331,27 @@ TEST(ZkcppExpansion, TheRulesCaseByCase) {
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+// An argument without names, of a call whose arguments were rewritten
+// because a painted name stands among them (m inside h's result), is copied
+// onto the expansions' scratch text, which the arguments of the calls under
+// way have nearly filled: the copy must not read the room it leaves.
+TEST(ZkcppExpansion, ANamelessArgumentIsCopiedWhileTheScratchGrows) {
+  const std::string ones(1900, '1'), threes(1900, '3');
+  const std::string text = "#define f(a, b) a b\n#define h(x) f(x, " + ones +
+                           ")\n#define m h(m)\n#define g(x, y) x y\ng(" + threes + ", m)\n";
+  char tmpl[] = "/tmp/zkcpp-scratch-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, path = dir + "/t.c";
+  FILE *out = fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  fwrite(text.data(), 1, text.size(), out);
+  fclose(out);
+  Ran mine = run(ZK_EMULATOR " " ZK_BINARY_DIR "/cmd/cc/zkcpp '" + path + "'", dir + "/out");
+  EXPECT_EQ(mine.status, 0);
+  EXPECT_EQ(joined(tokens(mine.out)), threes + " m " + ones);
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 TEST(ZkcppExpansion, GeneratedMacroHeavyFilesGiveGccsTokens) {
   if (!std::string(ZK_EMULATOR).empty() || system("command -v gcc >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "needs a native gcc";
